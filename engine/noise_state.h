@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace velmora {
+
+// One channel's xorshift32 word; never 0 once seeded.
+struct NoiseState {
+    std::uint32_t word = 0;
+};
+
+// Seeds from any rand-like source: the word is r * (2^32 - 1) mod 2^32,
+// drawn again while it is below 16386 (that is, while r is 0).
+template <typename Draw>
+inline void seedNoiseFrom(NoiseState& noise, Draw&& draw)
+{
+    do {
+        const std::uint32_t r = static_cast<std::uint32_t>(draw());
+        noise.word = r * 4294967295u;
+    } while (noise.word < 16386u);
+}
+
+// Seeds from the C library's generator (never reseeded by the engine).
+inline void seedNoise(NoiseState& noise)
+{
+    seedNoiseFrom(noise, [] { return std::rand(); });
+}
+
+// Marsaglia's xorshift32, shifts 13, 17, 5.
+inline void stepNoise(NoiseState& noise)
+{
+    std::uint32_t w = noise.word;
+    w ^= w << 13;
+    w ^= w >> 17;
+    w ^= w << 5;
+    noise.word = w;
+}
+
+// Keeps the right word apart from the left: when the two lie within 2^30
+// of each other on the 32-bit circle, the right word takes one extra step.
+inline void spreadRight(const NoiseState& left, NoiseState& right)
+{
+    const std::uint32_t d1 = left.word - right.word;
+    const std::uint32_t d2 = right.word - left.word;
+    if (d1 < 0x40000000u || d2 < 0x40000000u)
+        stepNoise(right);
+}
+
+}  // namespace velmora

@@ -1,0 +1,6 @@
+#pragma once
+
+// Everything a host adapter needs from the signal engine.
+#include "engine_params.h"
+#include "precision.h"
+#include "process.h"
