@@ -1,0 +1,279 @@
+// Renders a test file through the shipped Linux VST plug-in inside Ardour 7
+// and compares every output sample with the engine's own evaluation of the
+// same input after Ardour's silent pre-roll.
+//
+// Ardour draws its own random numbers before it creates the plug-in, so the
+// noise words differ from ours: where the input is at least 1e-6 in
+// magnitude a sample must be identical or one float ulp apart (the dither
+// decides near-ties); quieter samples, where the input guard substitutes
+// noise-derived values, must lie within 1e-7.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/velmora_engine.h"
+#include "support/signals.h"
+
+#ifndef VELMORA_VST_SO
+#error "VELMORA_VST_SO must name the Linux plug-in"
+#endif
+
+namespace {
+
+struct Stereo {
+    std::vector<float> left, right;
+    std::size_t frames() const { return left.size(); }
+};
+
+// Segments that exercise every stage: tones, full-scale noise, a slow swell
+// from far below the guard level to full scale, quiet noise under 1e-6,
+// exact silence and isolated impulses.
+Stereo testSignal(std::size_t rate)
+{
+    const std::size_t seg = rate / 4;
+    Stereo s;
+    auto append = [&](const std::vector<float>& l, const std::vector<float>& r) {
+        s.left.insert(s.left.end(), l.begin(), l.end());
+        s.right.insert(s.right.end(), r.begin(), r.end());
+    };
+    append(velmora_test::sine(seg, 0.5, 440.0 / rate), velmora_test::sine(seg, 0.7, 660.0 / rate, 0.3));
+    append(velmora_test::noise(seg, 1.0, 11u), velmora_test::noise(seg, 1.0, 12u));
+    std::vector<float> swellL(seg), swellR(seg);
+    for (std::size_t i = 0; i < seg; ++i) {
+        const double level = std::pow(10.0, -30.0 + 30.0 * static_cast<double>(i) / static_cast<double>(seg));
+        swellL[i] = static_cast<float>(level * std::sin(0.01 * static_cast<double>(i)));
+        swellR[i] = static_cast<float>(-level * std::cos(0.013 * static_cast<double>(i)));
+    }
+    append(swellL, swellR);
+    append(velmora_test::noise(seg, 5e-7, 13u), velmora_test::noise(seg, 2e-8, 14u));
+    append(velmora_test::silence(seg), velmora_test::impulse(seg, seg / 2, -0.9f));
+    append(velmora_test::impulse(seg, seg / 3, 1.0f), velmora_test::noise(seg, 0.25, 15u));
+    return s;
+}
+
+bool writeWav(const std::string& path, const Stereo& s, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    std::vector<float> frames(2 * s.frames());
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        frames[2 * i] = s.left[i];
+        frames[2 * i + 1] = s.right[i];
+    }
+    const bool ok = sf_writef_float(f, frames.data(), static_cast<sf_count_t>(s.frames())) ==
+                    static_cast<sf_count_t>(s.frames());
+    return sf_close(f) == 0 && ok;
+}
+
+bool readWav(const std::string& path, Stereo& s, int& rate)
+{
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return false;
+    // Float files are read as they are; no normalisation or clipping.
+    sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    rate = info.samplerate;
+    bool ok = info.channels == 2 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    std::vector<float> frames(2 * static_cast<std::size_t>(info.frames));
+    ok = ok && sf_readf_float(f, frames.data(), info.frames) == info.frames;
+    sf_close(f);
+    s.left.resize(static_cast<std::size_t>(info.frames));
+    s.right.resize(static_cast<std::size_t>(info.frames));
+    for (std::size_t i = 0; i < s.left.size(); ++i) {
+        s.left[i] = frames[2 * i];
+        s.right[i] = frames[2 * i + 1];
+    }
+    return ok;
+}
+
+std::int64_t orderedBits(float f)
+{
+    std::int32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b < 0 ? -static_cast<std::int64_t>(b & 0x7fffffff) : static_cast<std::int64_t>(b);
+}
+
+std::int64_t ulpDistance(float a, float b) { return std::llabs(orderedBits(a) - orderedBits(b)); }
+
+struct Tally {
+    std::size_t compared = 0, identical = 0, oneUlp = 0, quiet = 0, failures = 0;
+    std::string firstFailure;
+};
+
+// Counts sample by sample; loud input must be within one ulp, quiet input
+// within 1e-7.
+void compare(const Stereo& input, const Stereo& ardour, const Stereo& reference, Tally& t)
+{
+    for (int c = 0; c < 2; ++c) {
+        const auto& in = c == 0 ? input.left : input.right;
+        const auto& got = c == 0 ? ardour.left : ardour.right;
+        const auto& want = c == 0 ? reference.left : reference.right;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            ++t.compared;
+            const bool same = std::memcmp(&got[i], &want[i], sizeof(float)) == 0;
+            bool ok;
+            if (std::fabs(in[i]) >= 1e-6f) {
+                const std::int64_t d = ulpDistance(got[i], want[i]);
+                ok = std::isfinite(got[i]) && d <= 1;
+                if (ok && d == 1)
+                    ++t.oneUlp;
+            } else {
+                ++t.quiet;
+                ok = std::isfinite(got[i]) && std::fabs(static_cast<double>(got[i]) - want[i]) <= 1e-7;
+            }
+            t.identical += same;
+            if (!ok && t.failures++ == 0) {
+                char buf[200];
+                std::snprintf(buf, sizeof buf, "channel %d frame %zu: input %.9g, Ardour %.9g, reference %.9g", c, i,
+                              in[i], got[i], want[i]);
+                t.firstFailure = buf;
+            }
+        }
+    }
+}
+
+// The engine's evaluation of the input after `preroll` frames of silence,
+// starting from a state fresh from construction, processed in blocks.
+Stereo reference(const velmora::StereoEngineState& afterPreroll, const velmora::EngineParams& params, double rate,
+                 const Stereo& input, std::size_t frames)
+{
+    velmora::StereoEngineState state = afterPreroll;
+    Stereo out;
+    out.left.resize(frames);
+    out.right.resize(frames);
+    for (std::size_t at = 0; at < frames; at += 1024) {
+        const std::size_t n = std::min<std::size_t>(1024, frames - at);
+        velmora::processStereo32(state, velmora::EngineParamsView(params), rate, &input.left[at], &input.right[at],
+                                 &out.left[at], &out.right[at], static_cast<std::int32_t>(n));
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    int rate;
+    velmora::EngineParams params;
+};
+
+std::string settingsFor(const velmora::EngineParams& p)
+{
+    const velmora::EngineParams d;
+    std::string s;
+    const float values[4] = {p.mode, p.smooth, p.pan, p.fader};
+    const float defaults[4] = {d.mode, d.smooth, d.pan, d.fader};
+    for (int i = 0; i < 4; ++i)
+        if (values[i] != defaults[i]) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, " %d=%.9g", i, values[i]);
+            s += buf;
+        }
+    return s;
+}
+
+class ArdourComparison : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
+{
+    const Case& c = GetParam();
+    const std::string work = std::string(VELMORA_ARDOUR_WORK) + "/" + c.name;
+    ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "'").c_str()), 0);
+    const Stereo input = testSignal(static_cast<std::size_t>(c.rate));
+    ASSERT_TRUE(writeWav(work + "/in.wav", input, c.rate));
+
+    const std::string command = std::string("'") + VELMORA_ARDOUR_RENDER + "' '" + VELMORA_VST_SO + "' '" + work +
+                                "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c.params) + " > '" +
+                                work + "/render.log' 2>&1";
+    const int rc = std::system(command.c_str());
+    std::string log;
+    if (std::FILE* f = std::fopen((work + "/render.log").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            log.append(buf, n);
+        std::fclose(f);
+    }
+    // Not being able to run Ardour is a failure, never a skip.
+    ASSERT_EQ(rc, 0) << "Ardour render failed:\n" << log;
+
+    Stereo rendered;
+    int renderedRate = 0;
+    ASSERT_TRUE(readWav(work + "/out.wav", rendered, renderedRate)) << log;
+    ASSERT_EQ(renderedRate, c.rate);
+    ASSERT_EQ(rendered.frames(), input.frames());
+
+    // Ardour runs the plug-in on silence for about two seconds before the
+    // export starts, in whole blocks; the exact count is not reported. Try
+    // every pre-roll from 2 s to 2 s plus eight blocks and keep the one that
+    // matches best on the first block of the file (ties keep the shortest).
+    const double rate = c.rate;
+    const std::size_t nominal = 2 * static_cast<std::size_t>(c.rate);
+    const std::size_t window = 8 * 1024;
+    const std::size_t probe = std::min<std::size_t>(4096, input.frames());
+    std::srand(1);
+    velmora::StereoEngineState state;
+    velmora::resetEngineState(state);
+    const float zero[1] = {0.0f};
+    float sink[2];
+    std::size_t bestPreroll = 0, bestScore = 0, ties = 0;
+    velmora::StereoEngineState best = state;
+    for (std::size_t p = 0; p <= nominal + window; ++p) {
+        if (p >= nominal) {
+            const Stereo head = reference(state, c.params, rate, input, probe);
+            std::size_t score = 0;
+            for (std::size_t i = 0; i < probe; ++i)
+                score += (rendered.left[i] == head.left[i]) + (rendered.right[i] == head.right[i]);
+            if (score > bestScore || p == nominal) {
+                bestScore = score;
+                bestPreroll = p;
+                best = state;
+                ties = 1;
+            } else if (score == bestScore) {
+                ++ties;
+            }
+        }
+        velmora::processStereo32(state, velmora::EngineParamsView(c.params), rate, zero, zero, &sink[0], &sink[1], 1);
+    }
+
+    const Stereo want = reference(best, c.params, rate, input, input.frames());
+    Tally t;
+    compare(input, rendered, want, t);
+    std::printf("[%s] rate %d, settings:%s\n", c.name, c.rate, settingsFor(c.params).c_str());
+    std::printf("[%s] pre-roll taken as %zu frames (%zu of %zu candidates match equally well)\n", c.name, bestPreroll,
+                ties, window + 1);
+    std::printf("[%s] %zu samples compared: %zu identical, %zu one ulp apart, %zu with quiet input (<1e-6)\n", c.name,
+                t.compared, t.identical, t.oneUlp, t.quiet);
+    EXPECT_EQ(t.failures, 0u) << "first: " << t.firstFailure;
+    // Loud samples that differ must be rare dither near-ties.
+    EXPECT_GT(t.identical, t.compared * 9 / 10);
+}
+
+velmora::EngineParams makeParams(float mode, float smooth, float pan, float fader)
+{
+    velmora::EngineParams p;
+    p.mode = mode;
+    p.smooth = smooth;
+    p.pan = pan;
+    p.fader = fader;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renders, ArdourComparison,
+                         ::testing::Values(Case{"defaults_48k", 48000, velmora::EngineParams{}},
+                                           Case{"bus_fader_48k", 48000, makeParams(1.0f, 0.5f, 0.5f, 0.5f)},
+                                           Case{"mixed_44k", 44100, makeParams(0.25f, 0.3f, 0.3f, 0.8f)}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
