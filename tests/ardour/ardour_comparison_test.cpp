@@ -21,6 +21,36 @@
 #include "engine/velmora_engine.h"
 #include "support/signals.h"
 
+// The reference is the literal evaluation where the tree has it, otherwise
+// the engine itself run directly.
+#if __has_include("support/literal_reference.h")
+#include "support/literal_reference.h"
+namespace reference_impl {
+using State = velmora_literal::StereoState;
+using Params = velmora_literal::LiteralParams;
+using View = velmora_literal::LiteralView;
+inline void reset(State& s) { velmora_literal::reset(s); }
+inline void process(State& s, const Params& p, double rate, const float* inL, const float* inR, float* outL,
+                    float* outR, std::int32_t n)
+{
+    velmora_literal::processStereo32(s, View(p), rate, inL, inR, outL, outR, n);
+}
+constexpr const char* name = "literal evaluation";
+}  // namespace reference_impl
+#else
+namespace reference_impl {
+using State = velmora::StereoEngineState;
+using Params = velmora::EngineParams;
+inline void reset(State& s) { velmora::resetEngineState(s); }
+inline void process(State& s, const Params& p, double rate, const float* inL, const float* inR, float* outL,
+                    float* outR, std::int32_t n)
+{
+    velmora::processStereo32(s, velmora::EngineParamsView(p), rate, inL, inR, outL, outR, n);
+}
+constexpr const char* name = "engine (no literal evaluation in this tree)";
+}  // namespace reference_impl
+#endif
+
 #ifndef VELMORA_VST_SO
 #error "VELMORA_VST_SO must name the Linux plug-in"
 #endif
@@ -147,17 +177,17 @@ void compare(const Stereo& input, const Stereo& ardour, const Stereo& reference,
 
 // The engine's evaluation of the input after `preroll` frames of silence,
 // starting from a state fresh from construction, processed in blocks.
-Stereo reference(const velmora::StereoEngineState& afterPreroll, const velmora::EngineParams& params, double rate,
+Stereo reference(const reference_impl::State& afterPreroll, const reference_impl::Params& params, double rate,
                  const Stereo& input, std::size_t frames)
 {
-    velmora::StereoEngineState state = afterPreroll;
+    reference_impl::State state = afterPreroll;
     Stereo out;
     out.left.resize(frames);
     out.right.resize(frames);
     for (std::size_t at = 0; at < frames; at += 1024) {
         const std::size_t n = std::min<std::size_t>(1024, frames - at);
-        velmora::processStereo32(state, velmora::EngineParamsView(params), rate, &input.left[at], &input.right[at],
-                                 &out.left[at], &out.right[at], static_cast<std::int32_t>(n));
+        reference_impl::process(state, params, rate, &input.left[at], &input.right[at], &out.left[at],
+                                &out.right[at], static_cast<std::int32_t>(n));
     }
     return out;
 }
@@ -165,12 +195,12 @@ Stereo reference(const velmora::StereoEngineState& afterPreroll, const velmora::
 struct Case {
     const char* name;
     int rate;
-    velmora::EngineParams params;
+    reference_impl::Params params;
 };
 
-std::string settingsFor(const velmora::EngineParams& p)
+std::string settingsFor(const reference_impl::Params& p)
 {
-    const velmora::EngineParams d;
+    const reference_impl::Params d;
     std::string s;
     const float values[4] = {p.mode, p.smooth, p.pan, p.fader};
     const float defaults[4] = {d.mode, d.smooth, d.pan, d.fader};
@@ -223,12 +253,12 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     const std::size_t window = 8 * 1024;
     const std::size_t probe = std::min<std::size_t>(4096, input.frames());
     std::srand(1);
-    velmora::StereoEngineState state;
-    velmora::resetEngineState(state);
+    reference_impl::State state;
+    reference_impl::reset(state);
     const float zero[1] = {0.0f};
     float sink[2];
     std::size_t bestPreroll = 0, bestScore = 0, ties = 0;
-    velmora::StereoEngineState best = state;
+    reference_impl::State best = state;
     for (std::size_t p = 0; p <= nominal + window; ++p) {
         if (p >= nominal) {
             const Stereo head = reference(state, c.params, rate, input, probe);
@@ -244,13 +274,14 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
                 ++ties;
             }
         }
-        velmora::processStereo32(state, velmora::EngineParamsView(c.params), rate, zero, zero, &sink[0], &sink[1], 1);
+        reference_impl::process(state, c.params, rate, zero, zero, &sink[0], &sink[1], 1);
     }
 
     const Stereo want = reference(best, c.params, rate, input, input.frames());
     Tally t;
     compare(input, rendered, want, t);
-    std::printf("[%s] rate %d, settings:%s\n", c.name, c.rate, settingsFor(c.params).c_str());
+    std::printf("[%s] rate %d, settings:%s, reference: %s\n", c.name, c.rate, settingsFor(c.params).c_str(),
+                reference_impl::name);
     std::printf("[%s] pre-roll taken as %zu frames (%zu of %zu candidates match equally well)\n", c.name, bestPreroll,
                 ties, window + 1);
     std::printf("[%s] %zu samples compared: %zu identical, %zu one ulp apart, %zu with quiet input (<1e-6)\n", c.name,
@@ -260,9 +291,9 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     EXPECT_GT(t.identical, t.compared * 9 / 10);
 }
 
-velmora::EngineParams makeParams(float mode, float smooth, float pan, float fader)
+reference_impl::Params makeParams(float mode, float smooth, float pan, float fader)
 {
-    velmora::EngineParams p;
+    reference_impl::Params p;
     p.mode = mode;
     p.smooth = smooth;
     p.pan = pan;
@@ -271,7 +302,7 @@ velmora::EngineParams makeParams(float mode, float smooth, float pan, float fade
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, ArdourComparison,
-                         ::testing::Values(Case{"defaults_48k", 48000, velmora::EngineParams{}},
+                         ::testing::Values(Case{"defaults_48k", 48000, reference_impl::Params{}},
                                            Case{"bus_fader_48k", 48000, makeParams(1.0f, 0.5f, 0.5f, 0.5f)},
                                            Case{"mixed_44k", 44100, makeParams(0.25f, 0.3f, 0.3f, 0.8f)}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
