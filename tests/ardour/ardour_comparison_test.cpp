@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,7 @@ std::int64_t orderedBits(float f)
 std::int64_t ulpDistance(float a, float b) { return std::llabs(orderedBits(a) - orderedBits(b)); }
 
 struct Tally {
-    std::size_t compared = 0, identical = 0, oneUlp = 0, quiet = 0, failures = 0;
+    std::size_t compared = 0, identical = 0, oneUlp = 0, quiet = 0, loudIdentical = 0, failures = 0;
     std::string firstFailure;
 };
 
@@ -160,6 +161,7 @@ void compare(const Stereo& input, const Stereo& ardour, const Stereo& reference,
                 ok = std::isfinite(got[i]) && d <= 1;
                 if (ok && d == 1)
                     ++t.oneUlp;
+                t.loudIdentical += same;
             } else {
                 ++t.quiet;
                 ok = std::isfinite(got[i]) && std::fabs(static_cast<double>(got[i]) - want[i]) <= 1e-7;
@@ -192,11 +194,62 @@ Stereo reference(const reference_impl::State& afterPreroll, const reference_impl
     return out;
 }
 
+struct Preroll {
+    std::size_t frames = 0, ties = 0, candidates = 0;
+    reference_impl::State state;
+};
+
+// Ardour runs the plug-in on silence before the export starts: about two
+// seconds, but the count is not reported and varies between runs. Every
+// length from 2 s to 2 s plus 192 blocks of 1024 is scored by how many
+// samples of the file's first 64 frames it reproduces exactly; where the
+// noise words agree only the right length reproduces the dither. Ties keep
+// the shortest.
+Preroll findPreroll(const reference_impl::Params& params, double rate, const Stereo& input, const Stereo& rendered)
+{
+    const std::size_t nominal = static_cast<std::size_t>(2 * rate);
+    const std::size_t window = 192 * 1024;
+    const std::size_t probe = 64;
+    const float zero[1] = {0.0f};
+    float sink[2];
+    // The noise words are drawn from an unseeded C library generator, as in
+    // a fresh host process.
+    std::srand(1);
+    reference_impl::State s;
+    reference_impl::reset(s);
+    for (std::size_t i = 0; i < nominal; ++i)
+        reference_impl::process(s, params, rate, zero, zero, &sink[0], &sink[1], 1);
+    Preroll best;
+    std::size_t bestScore = 0;
+    float headL[probe], headR[probe];
+    for (std::size_t p = nominal; p <= nominal + window; ++p) {
+        reference_impl::State trial = s;
+        reference_impl::process(trial, params, rate, input.left.data(), input.right.data(), headL, headR,
+                                static_cast<std::int32_t>(probe));
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < probe; ++i)
+            n += (rendered.left[i] == headL[i]) + (rendered.right[i] == headR[i]);
+        ++best.candidates;
+        if (n > bestScore || p == nominal) {
+            bestScore = n;
+            best.frames = p;
+            best.state = s;
+            best.ties = 1;
+        } else if (n == bestScore) {
+            ++best.ties;
+        }
+        reference_impl::process(s, params, rate, zero, zero, &sink[0], &sink[1], 1);
+    }
+    return best;
+}
+
 struct Case {
     const char* name;
     int rate;
     reference_impl::Params params;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 std::string settingsFor(const reference_impl::Params& p)
 {
@@ -244,51 +297,21 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     ASSERT_EQ(renderedRate, c.rate);
     ASSERT_EQ(rendered.frames(), input.frames());
 
-    // Ardour runs the plug-in on silence for about two seconds before the
-    // export starts, in whole blocks; the exact count is not reported. Try
-    // every pre-roll from 2 s to 2 s plus eight blocks and keep the one that
-    // matches best on the first block of the file (ties keep the shortest).
     const double rate = c.rate;
-    const std::size_t nominal = 2 * static_cast<std::size_t>(c.rate);
-    const std::size_t window = 8 * 1024;
-    const std::size_t probe = std::min<std::size_t>(4096, input.frames());
-    std::srand(1);
-    reference_impl::State state;
-    reference_impl::reset(state);
-    const float zero[1] = {0.0f};
-    float sink[2];
-    std::size_t bestPreroll = 0, bestScore = 0, ties = 0;
-    reference_impl::State best = state;
-    for (std::size_t p = 0; p <= nominal + window; ++p) {
-        if (p >= nominal) {
-            const Stereo head = reference(state, c.params, rate, input, probe);
-            std::size_t score = 0;
-            for (std::size_t i = 0; i < probe; ++i)
-                score += (rendered.left[i] == head.left[i]) + (rendered.right[i] == head.right[i]);
-            if (score > bestScore || p == nominal) {
-                bestScore = score;
-                bestPreroll = p;
-                best = state;
-                ties = 1;
-            } else if (score == bestScore) {
-                ++ties;
-            }
-        }
-        reference_impl::process(state, c.params, rate, zero, zero, &sink[0], &sink[1], 1);
-    }
-
-    const Stereo want = reference(best, c.params, rate, input, input.frames());
+    const Preroll found = findPreroll(c.params, rate, input, rendered);
+    const Stereo want = reference(found.state, c.params, rate, input, input.frames());
     Tally t;
     compare(input, rendered, want, t);
     std::printf("[%s] rate %d, settings:%s, reference: %s\n", c.name, c.rate, settingsFor(c.params).c_str(),
                 reference_impl::name);
-    std::printf("[%s] pre-roll taken as %zu frames (%zu of %zu candidates match equally well)\n", c.name, bestPreroll,
-                ties, window + 1);
+    std::printf("[%s] pre-roll found: %zu frames of silence (%zu of %zu candidates match equally well)\n", c.name,
+                found.frames, found.ties, found.candidates);
     std::printf("[%s] %zu samples compared: %zu identical, %zu one ulp apart, %zu with quiet input (<1e-6)\n", c.name,
                 t.compared, t.identical, t.oneUlp, t.quiet);
     EXPECT_EQ(t.failures, 0u) << "first: " << t.firstFailure;
     // Loud samples that differ must be rare dither near-ties.
-    EXPECT_GT(t.identical, t.compared * 9 / 10);
+    const std::size_t loud = t.compared - t.quiet;
+    EXPECT_GE(t.loudIdentical, loud - loud / 100);
 }
 
 reference_impl::Params makeParams(float mode, float smooth, float pan, float fader)

@@ -1,0 +1,24 @@
+#pragma once
+
+// Counters of allocator and lock calls made while a check has them armed.
+// The Linux validator links process_hooks.cpp, which replaces malloc, the
+// operator new family and the pthread lock calls for the whole process, the
+// loaded plug-in included. Elsewhere (Windows, sanitizer builds) nothing is
+// counted and `available` is false.
+
+#include <cstdint>
+
+namespace validation_hooks {
+
+struct Counts {
+    std::uint64_t allocations = 0;
+    std::uint64_t locks = 0;
+};
+
+extern const bool available;
+void arm();
+Counts disarm();
+// Takes and releases a mutex, to show the lock counter works.
+void lockProbe();
+
+}  // namespace validation_hooks

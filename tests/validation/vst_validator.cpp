@@ -1,0 +1,632 @@
+// Validator battery for a VST 2.4 binary, driven through its exported entry
+// as a host drives it. One source for the Linux .so (native, and under
+// ThreadSanitizer) and for both Windows DLLs (MinGW builds run under Wine).
+//
+//   vst_validator PLUGIN [CHECK ...]          run the checks (default: all)
+//   vst_validator PLUGIN save-chunk FILE      set the probe values, save the chunk
+//   vst_validator PLUGIN load-chunk FILE      restore FILE, expect the probe values
+//
+// Prints one line of figures per check; exit code 0 when every check passed,
+// 1 when one failed, 2 when the plug-in cannot be loaded.
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/block_timing.h"
+#include "process_hooks.h"
+#include "vst_host.h"
+
+namespace {
+
+using vst_host::Effect;
+using vst_host::Library;
+
+std::string pluginPath;
+int failures = 0;
+
+void fail(const char* check, const std::string& what)
+{
+    ++failures;
+    std::printf("FAIL %s: %s\n", check, what.c_str());
+    std::fflush(stdout);
+}
+
+unsigned long long ull(std::size_t n) { return static_cast<unsigned long long>(n); }
+
+// Deterministic generator for signals and parameter values.
+struct Random {
+    std::uint64_t s;
+    explicit Random(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint64_t next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
+    double noise() { return 2.0 * unit() - 1.0; }
+    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
+};
+
+// White noise in [-1, 1] that never comes near the input guard's level, so
+// 64-bit outputs depend on nothing but the input and the controls.
+template <typename T>
+void fillNoise(Random& r, std::vector<T>& v)
+{
+    for (T& x : v) {
+        double n = r.noise();
+        if (std::fabs(n) < 1e-6)
+            n = 1e-6;
+        x = static_cast<T>(n);
+    }
+}
+
+template <typename T>
+struct Buffers {
+    std::vector<T> inL, inR, outL, outR;
+    T* in[2];
+    T* out[2];
+    explicit Buffers(std::size_t frames) : inL(frames), inR(frames), outL(frames), outR(frames)
+    {
+        in[0] = inL.data();
+        in[1] = inR.data();
+        out[0] = outL.data();
+        out[1] = outR.data();
+    }
+};
+
+struct Census {
+    std::size_t samples = 0, nonFinite = 0, subnormal = 0;
+    template <typename T>
+    void add(const std::vector<T>& v, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i) {
+            ++samples;
+            const int c = std::fpclassify(v[i]);
+            nonFinite += c == FP_NAN || c == FP_INFINITE;
+            subnormal += c == FP_SUBNORMAL;
+        }
+    }
+};
+
+bool identityOk(const char* check, const Effect& fx)
+{
+    const AEffect* e = fx.raw();
+    if (!fx.valid() || e->numInputs != 2 || e->numOutputs != 2 || e->numParams != 4 || !e->processReplacing ||
+        !e->processDoubleReplacing) {
+        fail(check, "the entry returned no usable two-in/two-out effect");
+        return false;
+    }
+    return true;
+}
+
+const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+const VstInt32 kBlocks[] = {1, 32, 64, 128, 256, 512, 1024, 4096};
+
+struct Setting {
+    float mode, smooth, pan, fader;
+};
+const Setting kSettings[] = {{0.0f, 0.5f, 0.5f, 1.0f}, {1.0f, 0.5f, 0.5f, 0.7f}, {0.25f, 0.0f, 0.1f, 1.0f}};
+
+void apply(const Effect& fx, const Setting& s)
+{
+    fx.setParameter(0, s.mode);
+    fx.setParameter(1, s.smooth);
+    fx.setParameter(2, s.pan);
+    fx.setParameter(3, s.fader);
+}
+
+// Open and close, loading the library each time (cold) and once (warm).
+void checkOpenClose()
+{
+    const char* check = "open-close";
+    Random r(1);
+    Buffers<float> b(512);
+    fillNoise(r, b.inL);
+    fillNoise(r, b.inR);
+    std::size_t cycles = 0;
+    Census census;
+    auto cycle = [&](const Library& lib, int i) {
+        Effect fx(lib.create());
+        if (!identityOk(check, fx))
+            return false;
+        // Every other instance is closed straight away, as scanners do.
+        if (i % 2 == 0) {
+            fx.start(48000.0f, 512);
+            fx.process(b.in, b.out, 512);
+            census.add(b.outL, 512);
+            census.add(b.outR, 512);
+            fx.dispatch(effMainsChanged, 0, 0);
+        }
+        fx.close();
+        ++cycles;
+        return true;
+    };
+    for (int i = 0; i < 100; ++i) {
+        Library lib;
+        if (!lib.open(pluginPath)) {
+            fail(check, "cold load failed");
+            return;
+        }
+        if (!cycle(lib, i))
+            return;
+    }
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "warm load failed");
+        return;
+    }
+    for (int i = 0; i < 100; ++i)
+        if (!cycle(lib, i))
+            return;
+    if (census.nonFinite)
+        fail(check, "non-finite output");
+    std::printf("open-close: %llu cycles (100 cold, 100 warm), %llu samples checked\n", ull(cycles),
+                ull(census.samples));
+}
+
+// Output of one instance over `blocks` blocks of noise, 64-bit path.
+std::vector<double> referenceRun(const Library& lib, const Setting& s, std::size_t blocks, VstInt32 block)
+{
+    Effect fx(lib.create());
+    fx.start(48000.0f, block);
+    apply(fx, s);
+    Random r(7);
+    Buffers<double> b(static_cast<std::size_t>(block));
+    std::vector<double> out;
+    for (std::size_t k = 0; k < blocks; ++k) {
+        fillNoise(r, b.inL);
+        fillNoise(r, b.inR);
+        fx.process(b.in, b.out, block);
+        out.insert(out.end(), b.outL.begin(), b.outL.end());
+        out.insert(out.end(), b.outR.begin(), b.outR.end());
+    }
+    return out;
+}
+
+// A second instance is created, run and closed while the first processes
+// on another thread; both give exactly what an instance alone gives.
+void checkSecondInstance()
+{
+    const char* check = "second-instance";
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "load failed");
+        return;
+    }
+    const Setting s = {0.75f, 0.3f, 0.4f, 0.8f};
+    const std::size_t blocks = 400;
+    const VstInt32 block = 256;
+    const std::vector<double> alone = referenceRun(lib, s, blocks, block);
+
+    Effect first(lib.create());
+    first.start(48000.0f, block);
+    apply(first, s);
+    std::vector<double> firstOut;
+    std::atomic<bool> done{false};
+    auto run = [&]() {
+        Random r(7);
+        Buffers<double> b(static_cast<std::size_t>(block));
+        for (std::size_t k = 0; k < blocks; ++k) {
+            fillNoise(r, b.inL);
+            fillNoise(r, b.inR);
+            first.process(b.in, b.out, block);
+            firstOut.insert(firstOut.end(), b.outL.begin(), b.outL.end());
+            firstOut.insert(firstOut.end(), b.outR.begin(), b.outR.end());
+        }
+        done.store(true);
+    };
+    std::size_t seconds = 0, mismatches = 0;
+    {
+        vst_host::Thread worker(run);
+        do {
+            const std::vector<double> again = referenceRun(lib, s, 8, block);
+            mismatches += std::memcmp(again.data(), alone.data(), again.size() * sizeof(double)) != 0;
+            ++seconds;
+        } while (!done.load());
+        worker.join();
+    }
+    if (mismatches)
+        fail(check, "a second instance's output differs from a lone instance's");
+    if (firstOut.size() != alone.size() ||
+        std::memcmp(firstOut.data(), alone.data(), alone.size() * sizeof(double)) != 0)
+        fail(check, "the first instance's output changed while a second one ran");
+    std::printf("second-instance: %llu second instances while the first processed %llu frames; outputs bit-identical\n",
+                ull(seconds), ull(blocks * static_cast<std::size_t>(block)));
+}
+
+// Every rate and block size on white noise, both precisions, three settings.
+void checkRatesAndBlocks(const float* rates, std::size_t numRates)
+{
+    const char* check = "rates-blocks";
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "load failed");
+        return;
+    }
+    Census census32, census64;
+    std::size_t cases = 0;
+    for (std::size_t ri = 0; ri < numRates; ++ri)
+        for (VstInt32 block : kBlocks)
+            for (const Setting& s : kSettings) {
+                Effect fx(lib.create());
+                if (!identityOk(check, fx))
+                    return;
+                fx.start(rates[ri], block);
+                apply(fx, s);
+                Random r(cases + 100);
+                const std::size_t n = static_cast<std::size_t>(block);
+                Buffers<float> f(n);
+                Buffers<double> d(n);
+                const std::size_t frames = 16384;
+                for (std::size_t done = 0; done < frames; done += n) {
+                    fillNoise(r, f.inL);
+                    fillNoise(r, f.inR);
+                    fx.process(f.in, f.out, block);
+                    census32.add(f.outL, n);
+                    census32.add(f.outR, n);
+                    fillNoise(r, d.inL);
+                    fillNoise(r, d.inR);
+                    fx.process(d.in, d.out, block);
+                    census64.add(d.outL, n);
+                    census64.add(d.outR, n);
+                }
+                ++cases;
+            }
+    if (census32.nonFinite || census64.nonFinite)
+        fail(check, "NaN or infinity in the output");
+    if (census32.subnormal || census64.subnormal)
+        fail(check, "subnormal output samples");
+    std::printf("rates-blocks: %llu cases (%llu rates x 8 blocks x 3 settings), %llu samples: %llu non-finite, "
+                "%llu subnormal\n",
+                ull(cases), ull(numRates), ull(census32.samples + census64.samples),
+                ull(census32.nonFinite + census64.nonFinite), ull(census32.subnormal + census64.subnormal));
+}
+
+float wildValue(Random& r)
+{
+    const float menu[] = {NAN, INFINITY, -INFINITY, -1e30f, 1e30f, -0.5f, 1.5f, FLT_MAX, -FLT_MAX, 1e-40f, -0.0f,
+                          2.0f, -1.0f, 1e6f};
+    if (r.below(3) == 0)
+        return menu[r.below(sizeof menu / sizeof menu[0])];
+    return static_cast<float>(r.unit());
+}
+
+// Automation in 32-frame slices with random values between the slices,
+// out-of-range and NaN values included, then sane values: the output must
+// be finite again within three update intervals.
+void checkAutomation(const float* rates, std::size_t numRates)
+{
+    const char* check = "automation";
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "load failed");
+        return;
+    }
+    std::size_t rounds = 0, writes = 0, chunks = 0, checkedFrames = 0, lateSamples = 0;
+    double worstRecovery = 0.0;  // in update intervals
+    for (std::size_t ri = 0; ri < numRates; ++ri)
+        for (int round = 0; round < 4; ++round) {
+            Effect fx(lib.create());
+            fx.start(rates[ri], 32);
+            Random r(1000 + ri * 10 + static_cast<unsigned>(round));
+            Buffers<float> f(32);
+            Buffers<double> d(32);
+            for (int slice = 0; slice < 400; ++slice) {
+                const unsigned n = r.below(5);
+                for (unsigned k = 0; k < n; ++k) {
+                    const VstInt32 indices[] = {0, 1, 2, 3, 0, 1, 2, 3, -1, 4, 0x7fffffff, -0x7fffffff - 1};
+                    fx.setParameter(indices[r.below(12)], wildValue(r));
+                    ++writes;
+                }
+                if (r.below(16) == 0) {
+                    float values[4];
+                    for (float& v : values)
+                        v = wildValue(r);
+                    fx.setChunk(values, 16, static_cast<VstInt32>(r.below(2)));
+                    ++chunks;
+                }
+                fillNoise(r, f.inL);
+                fillNoise(r, f.inR);
+                fillNoise(r, d.inL);
+                fillNoise(r, d.inR);
+                if (slice % 2)
+                    fx.process(f.in, f.out, 32);
+                else
+                    fx.process(d.in, d.out, 32);
+            }
+            // Sane values from here on.
+            const float smooth = static_cast<float>(r.unit());
+            const float sane[4] = {static_cast<float>(r.unit()), smooth, static_cast<float>(r.unit()),
+                                   static_cast<float>(r.unit())};
+            for (VstInt32 i = 0; i < 4; ++i)
+                fx.setParameter(i, sane[i]);
+            const std::size_t interval =
+                static_cast<std::size_t>(velmora::beginBlock(rates[ri], static_cast<double>(smooth)).interval);
+            const std::size_t grace = 3 * interval;
+            const std::size_t total = grace + std::max<std::size_t>(interval, 2048);
+            std::size_t lastBad = 0;
+            bool anyBad = false;
+            for (std::size_t at = 0; at < total; at += 32) {
+                fillNoise(r, f.inL);
+                fillNoise(r, f.inR);
+                fx.process(f.in, f.out, 32);
+                for (std::size_t i = 0; i < 32; ++i) {
+                    const bool bad = !std::isfinite(f.outL[i]) || !std::isfinite(f.outR[i]);
+                    if (bad) {
+                        anyBad = true;
+                        lastBad = at + i;
+                    }
+                    if (at + i >= grace) {
+                        ++checkedFrames;
+                        lateSamples += bad;
+                    }
+                }
+            }
+            if (anyBad)
+                worstRecovery = std::max(worstRecovery, static_cast<double>(lastBad + 1) / interval);
+            ++rounds;
+        }
+    if (lateSamples)
+        fail(check, "output still not finite three update intervals after sane values");
+    std::printf("automation: %llu rounds, %llu setParameter writes and %llu chunks of wild values in 32-frame slices; "
+                "%llu frames checked after recovery, %llu non-finite; slowest recovery %.2f update intervals\n",
+                ull(rounds), ull(writes), ull(chunks), ull(checkedFrames), ull(lateSamples), worstRecovery);
+}
+
+// Save, randomise, restore, save again: byte-identical.
+void checkStateRoundTrip()
+{
+    const char* check = "state";
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "load failed");
+        return;
+    }
+    Effect fx(lib.create());
+    Random r(5);
+    std::size_t rounds = 0;
+    for (int round = 0; round < 100; ++round) {
+        for (VstInt32 i = 0; i < 4; ++i)
+            fx.setParameter(i, static_cast<float>(r.unit()));
+        unsigned char saved[16], again[16];
+        const VstInt32 preset = round % 2;
+        if (!fx.getChunk(saved, preset)) {
+            fail(check, "getChunk handed out no 16-byte chunk");
+            return;
+        }
+        float values[4];
+        std::memcpy(values, saved, 16);
+        for (VstInt32 i = 0; i < 4; ++i)
+            fx.setParameter(i, static_cast<float>(r.unit()));
+        fx.setChunk(saved, 16, preset);
+        if (!fx.getChunk(again, preset) || std::memcmp(saved, again, 16) != 0) {
+            fail(check, "the state saved after a restore differs from the restored one");
+            return;
+        }
+        for (VstInt32 i = 0; i < 4; ++i)
+            if (fx.getParameter(i) != values[i]) {
+                fail(check, "a restored parameter reads back another value");
+                return;
+            }
+        ++rounds;
+    }
+    std::printf("state: %llu save/randomise/restore/save rounds, byte-identical\n", ull(rounds));
+}
+
+// Parameter and chunk writes from a second thread while processing runs.
+void checkThreadedWrites()
+{
+    const char* check = "threads";
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "load failed");
+        return;
+    }
+    Effect fx(lib.create());
+    fx.start(48000.0f, 256);
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> writes{0};
+    auto writer = [&]() {
+        Random r(99);
+        std::size_t n = 0;
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (r.below(8) == 0) {
+                float values[4];
+                for (float& v : values)
+                    v = static_cast<float>(3.0 * r.unit() - 1.0);
+                fx.setChunk(values, 16, 0);
+            } else {
+                fx.setParameter(static_cast<VstInt32>(r.below(4)), static_cast<float>(r.unit()));
+            }
+            ++n;
+        }
+        writes.store(n);
+    };
+    Census census;
+    std::size_t frames = 0;
+    {
+        vst_host::Thread t(writer);
+        Random r(3);
+        Buffers<float> f(256);
+        Buffers<double> d(256);
+        for (int k = 0; k < 1500; ++k) {
+            fillNoise(r, f.inL);
+            fillNoise(r, f.inR);
+            fx.process(f.in, f.out, 256);
+            census.add(f.outL, 256);
+            census.add(f.outR, 256);
+            fillNoise(r, d.inL);
+            fillNoise(r, d.inR);
+            fx.process(d.in, d.out, 256);
+            census.add(d.outL, 256);
+            census.add(d.outR, 256);
+            frames += 512;
+        }
+        stop.store(true);
+        t.join();
+    }
+    if (census.nonFinite)
+        fail(check, "non-finite output while values were written from another thread");
+    std::printf("threads: %llu writes from a second thread while %llu frames were processed; %llu non-finite\n",
+                ull(writes.load()), ull(frames), ull(census.nonFinite));
+}
+
+// No allocation and no lock while processing.
+void checkAllocations()
+{
+    const char* check = "allocations";
+    if (!validation_hooks::available) {
+        std::printf("allocations: not counted in this build\n");
+        return;
+    }
+    // The counters must see an allocation and a lock of our own first.
+    validation_hooks::arm();
+    {
+        std::vector<int>* probe = new std::vector<int>(3);
+        delete probe;
+        validation_hooks::lockProbe();
+    }
+    const validation_hooks::Counts calibration = validation_hooks::disarm();
+    if (calibration.allocations == 0 || calibration.locks == 0) {
+        fail(check, "the allocation and lock counters see nothing");
+        return;
+    }
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "load failed");
+        return;
+    }
+    Effect fx(lib.create());
+    fx.start(48000.0f, 4096);
+    Random r(11);
+    Buffers<float> f(4096);
+    Buffers<double> d(4096);
+    fillNoise(r, f.inL);
+    fillNoise(r, f.inR);
+    fillNoise(r, d.inL);
+    fillNoise(r, d.inR);
+    fx.process(f.in, f.out, 4096);  // first call outside the count
+    std::size_t calls = 0;
+    validation_hooks::arm();
+    for (VstInt32 block : kBlocks)
+        for (int k = 0; k < 8; ++k) {
+            fx.setParameter(k % 4, static_cast<float>(k) / 8.0f);
+            fx.process(f.in, f.out, block);
+            fx.process(d.in, d.out, block);
+            fx.getParameter(k % 4);
+            calls += 2;
+        }
+    const validation_hooks::Counts c = validation_hooks::disarm();
+    if (c.allocations)
+        fail(check, "the processing path allocates");
+    if (c.locks)
+        fail(check, "the processing path takes a lock");
+    std::printf("allocations: %llu processing calls and %llu parameter calls: %llu allocator calls, %llu lock calls\n",
+                ull(calls), ull(calls), static_cast<unsigned long long>(c.allocations),
+                static_cast<unsigned long long>(c.locks));
+}
+
+// Values every build must carry through a chunk unchanged.
+const float kProbe[4] = {0.1f, 0.7f, 1.0f / 3.0f, 0.0f};
+
+int saveChunk(const char* file)
+{
+    Library lib;
+    if (!lib.open(pluginPath))
+        return 2;
+    Effect fx(lib.create());
+    for (VstInt32 i = 0; i < 4; ++i)
+        fx.setParameter(i, kProbe[i]);
+    unsigned char bytes[16];
+    std::FILE* f = std::fopen(file, "wb");
+    if (!fx.getChunk(bytes) || !f || std::fwrite(bytes, 1, 16, f) != 16) {
+        fail("save-chunk", "cannot save the chunk");
+    }
+    if (f)
+        std::fclose(f);
+    return failures ? 1 : 0;
+}
+
+int loadChunk(const char* file)
+{
+    Library lib;
+    if (!lib.open(pluginPath))
+        return 2;
+    Effect fx(lib.create());
+    unsigned char bytes[16], again[16];
+    std::FILE* f = std::fopen(file, "rb");
+    const bool read = f && std::fread(bytes, 1, 16, f) == 16;
+    if (f)
+        std::fclose(f);
+    if (!read) {
+        fail("load-chunk", "cannot read the chunk file");
+        return 1;
+    }
+    fx.setChunk(bytes, 16);
+    for (VstInt32 i = 0; i < 4; ++i)
+        if (fx.getParameter(i) != kProbe[i])
+            fail("load-chunk", "parameter " + std::to_string(i) + " restored to another value");
+    if (!fx.getChunk(again) || std::memcmp(bytes, again, 16) != 0)
+        fail("load-chunk", "the chunk saved again differs");
+    if (!failures)
+        std::printf("load-chunk: four values restored and saved again byte for byte\n");
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PLUGIN [CHECK ...] | PLUGIN save-chunk FILE | PLUGIN load-chunk FILE\n",
+                     argv[0]);
+        return 2;
+    }
+    pluginPath = argv[1];
+    {
+        Library probe;
+        if (!probe.open(pluginPath)) {
+            std::fprintf(stderr, "%s: cannot load %s or find its VSTPluginMain\n", argv[0], argv[1]);
+            return 2;
+        }
+    }
+    if (argc == 4 && std::string(argv[2]) == "save-chunk")
+        return saveChunk(argv[3]);
+    if (argc == 4 && std::string(argv[2]) == "load-chunk")
+        return loadChunk(argv[3]);
+
+    std::vector<std::string> checks(argv + 2, argv + argc);
+    if (checks.empty())
+        checks = {"open-close", "second-instance", "rates-blocks", "automation", "state", "threads", "allocations"};
+    for (const std::string& c : checks) {
+        if (c == "open-close")
+            checkOpenClose();
+        else if (c == "second-instance")
+            checkSecondInstance();
+        else if (c == "rates-blocks")
+            checkRatesAndBlocks(kRates, 3);
+        else if (c == "automation")
+            checkAutomation(kRates, 3);
+        else if (c == "state")
+            checkStateRoundTrip();
+        else if (c == "threads")
+            checkThreadedWrites();
+        else if (c == "allocations")
+            checkAllocations();
+        else {
+            std::fprintf(stderr, "unknown check %s\n", c.c_str());
+            return 2;
+        }
+        std::fflush(stdout);
+    }
+    std::printf(failures ? "validator: %d check(s) FAILED\n" : "validator: all checks passed\n", failures);
+    return failures ? 1 : 0;
+}
