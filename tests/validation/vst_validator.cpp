@@ -323,7 +323,8 @@ void checkAutomation(const float* rates, std::size_t numRates)
                 const unsigned n = r.below(5);
                 for (unsigned k = 0; k < n; ++k) {
                     const VstInt32 indices[] = {0, 1, 2, 3, 0, 1, 2, 3, -1, 4, 0x7fffffff, -0x7fffffff - 1};
-                    fx.setParameter(indices[r.below(12)], wildValue(r));
+                    const VstInt32 index = indices[r.below(12)];
+                    fx.setParameter(index, wildValue(r));
                     ++writes;
                 }
                 if (r.below(16) == 0) {
@@ -444,7 +445,8 @@ void checkThreadedWrites()
                     v = static_cast<float>(3.0 * r.unit() - 1.0);
                 fx.setChunk(values, 16, 0);
             } else {
-                fx.setParameter(static_cast<VstInt32>(r.below(4)), static_cast<float>(r.unit()));
+                const VstInt32 index = static_cast<VstInt32>(r.below(4));
+                fx.setParameter(index, static_cast<float>(r.unit()));
             }
             ++n;
         }
