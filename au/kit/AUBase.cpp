@@ -167,12 +167,18 @@ OSStatus AUBase::ScheduleParameters(const AudioUnitParameterEvent* inEvents, UIn
         if (status != noErr)
             return status;
     }
-    mParameterEvents.insert(mParameterEvents.end(), inEvents, inEvents + inNumberOfEvents);
     // The render walks them by offset; events at one offset keep their order.
-    std::stable_sort(mParameterEvents.begin(), mParameterEvents.end(),
-                     [](const AudioUnitParameterEvent& a, const AudioUnitParameterEvent& b) {
-                         return a.eventValues.immediate.bufferOffset < b.eventValues.immediate.bufferOffset;
-                     });
+    // Hosts schedule on the render thread, so each event is moved into place
+    // (no sorting buffer is allocated; the list's room is reserved).
+    for (UInt32 i = 0; i < inNumberOfEvents; ++i) {
+        mParameterEvents.push_back(inEvents[i]);
+        const UInt32 offset = inEvents[i].eventValues.immediate.bufferOffset;
+        std::size_t at = mParameterEvents.size() - 1;
+        while (at > 0 && mParameterEvents[at - 1].eventValues.immediate.bufferOffset > offset) {
+            std::swap(mParameterEvents[at - 1], mParameterEvents[at]);
+            --at;
+        }
+    }
     return noErr;
 }
 
