@@ -1,0 +1,640 @@
+// Validator battery for both Audio Unit libraries, driven through their
+// exported component entries as a host drives them.
+//
+//   au_validator STEREO.so MONO.so [CHECK ...]     (default: every check)
+//
+// Prints one line of figures per check; exit code 0 when every check passed,
+// 1 when one failed, 2 when a library cannot be loaded.
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "au_host.h"
+#include "engine/block_timing.h"
+#include "engine/velmora_engine.h"
+#include "process_hooks.h"
+#include "vst_host.h"  // for its Thread
+
+namespace {
+
+using au_host::Feed;
+using au_host::Library;
+using au_host::Unit;
+
+int failures = 0;
+
+void fail(const char* check, const std::string& what)
+{
+    ++failures;
+    std::printf("FAIL %s: %s\n", check, what.c_str());
+    std::fflush(stdout);
+}
+
+unsigned long long ull(std::size_t n) { return static_cast<unsigned long long>(n); }
+
+struct Random {
+    std::uint64_t s;
+    explicit Random(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint64_t next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return s;
+    }
+    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
+};
+
+// The two libraries and how a host lays each out.
+struct Flavour {
+    const char* name;
+    std::string path;
+    const char* entry;
+    UInt32 parameters;
+    UInt32 channels;  // the layout used for processing
+};
+std::vector<Flavour> flavours;
+
+Feed noiseFeed(UInt32 channels, std::uint64_t seed, std::size_t frames = 65536)
+{
+    Feed f;
+    Random r(seed);
+    f.channels.resize(channels);
+    for (auto& c : f.channels) {
+        c.resize(frames);
+        for (float& x : c) {
+            double n = 2.0 * r.unit() - 1.0;
+            if (std::fabs(n) < 1e-6)
+                n = 1e-6;
+            x = static_cast<float>(n);
+        }
+    }
+    return f;
+}
+
+struct Census {
+    std::size_t samples = 0, nonFinite = 0, subnormal = 0;
+    void add(const std::vector<std::vector<float>>& out, std::size_t frames)
+    {
+        for (const auto& c : out)
+            for (std::size_t i = 0; i < frames; ++i) {
+                ++samples;
+                const int k = std::fpclassify(c[i]);
+                nonFinite += k == FP_NAN || k == FP_INFINITE;
+                subnormal += k == FP_SUBNORMAL;
+            }
+    }
+};
+
+// An instance opened, laid out, connected and initialized.
+struct Running {
+    Unit unit;
+    Feed feed;
+    std::vector<std::vector<float>> out;
+    bool ok = false;
+    Running(const Library& lib, const Flavour& f, Float64 rate, std::uint64_t seed, UInt32 maxFrames = 4096)
+        : unit(lib.entry()), feed(noiseFeed(f.channels, seed)), out(f.channels, std::vector<float>(maxFrames))
+    {
+        ok = unit.open() && unit.setLayout(rate, f.channels, f.channels) && unit.connect(feed) == noErr &&
+             unit.setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &maxFrames,
+                              sizeof maxFrames) == noErr &&
+             unit.initialize() == noErr;
+    }
+    OSStatus render(UInt32 frames) { return unit.render(frames, out); }
+};
+
+void checkOpenClose()
+{
+    const char* check = "open-close";
+    std::size_t cycles = 0;
+    Census census;
+    for (const Flavour& f : flavours) {
+        auto cycle = [&](const Library& lib, int i) {
+            Running r(lib, f, 48000.0, static_cast<unsigned>(i));
+            if (!r.ok) {
+                fail(check, std::string(f.name) + ": open, layout or initialize failed");
+                return false;
+            }
+            if (i % 2 == 0) {
+                if (r.render(512) != noErr) {
+                    fail(check, std::string(f.name) + ": render failed");
+                    return false;
+                }
+                census.add(r.out, 512);
+            }
+            r.unit.uninitialize();
+            r.unit.close();
+            ++cycles;
+            return true;
+        };
+        for (int i = 0; i < 100; ++i) {
+            Library lib;
+            if (!lib.open(f.path, f.entry)) {
+                fail(check, "cold load failed");
+                return;
+            }
+            if (!cycle(lib, i))
+                return;
+        }
+        Library lib;
+        lib.open(f.path, f.entry);
+        for (int i = 0; i < 100; ++i)
+            if (!cycle(lib, i))
+                return;
+    }
+    if (census.nonFinite)
+        fail(check, "non-finite output");
+    std::printf("open-close: %llu cycles (100 cold and 100 warm per unit), %llu samples checked\n", ull(cycles),
+                ull(census.samples));
+}
+
+// Output of `slices` renders of 256 frames, the noise words seeded from a
+// known point of the C library's generator.
+std::vector<float> loneRun(const Library& lib, const Flavour& f, std::size_t slices)
+{
+    std::srand(42);
+    Running r(lib, f, 48000.0, 9);
+    std::vector<float> all;
+    for (std::size_t k = 0; k < slices && r.ok; ++k) {
+        r.render(256);
+        for (const auto& c : r.out)
+            all.insert(all.end(), c.begin(), c.begin() + 256);
+    }
+    return all;
+}
+
+void checkSecondInstance()
+{
+    const char* check = "second-instance";
+    for (const Flavour& f : flavours) {
+        Library lib;
+        lib.open(f.path, f.entry);
+        const std::size_t slices = 300;
+        const std::vector<float> alone = loneRun(lib, f, slices);
+        std::srand(42);
+        Running first(lib, f, 48000.0, 9);
+        std::vector<float> firstOut;
+        std::atomic<bool> done{false};
+        auto run = [&]() {
+            for (std::size_t k = 0; k < slices; ++k) {
+                first.render(256);
+                for (const auto& c : first.out)
+                    firstOut.insert(firstOut.end(), c.begin(), c.begin() + 256);
+            }
+            done.store(true);
+        };
+        std::size_t seconds = 0;
+        {
+            vst_host::Thread worker(run);
+            do {
+                Running second(lib, f, 44100.0, seconds);
+                second.render(256);
+                second.unit.close();
+                ++seconds;
+            } while (!done.load());
+            worker.join();
+        }
+        if (firstOut != alone)
+            fail(check, std::string(f.name) + ": the first instance's output changed while others ran");
+        std::printf("second-instance: %s: %llu instances opened, rendered and closed while the first rendered %llu "
+                    "frames; its output bit-identical to a lone instance's\n",
+                    f.name, ull(seconds), ull(slices * 256));
+    }
+}
+
+void checkRatesAndBlocks()
+{
+    const char* check = "rates-blocks";
+    const Float64 rates[] = {44100.0, 48000.0, 96000.0, 11025.0, 192000.0};
+    const UInt32 blocks[] = {1, 32, 64, 128, 256, 512, 1024, 4096};
+    const float settings[2][4] = {{0.0f, 0.5f, 0.5f, 1.0f}, {1.0f, 0.2f, 0.3f, 0.7f}};
+    Census census;
+    std::size_t cases = 0;
+    for (const Flavour& f : flavours) {
+        Library lib;
+        lib.open(f.path, f.entry);
+        for (Float64 rate : rates)
+            for (UInt32 block : blocks)
+                for (const auto& s : settings) {
+                    Running r(lib, f, rate, cases);
+                    if (!r.ok) {
+                        fail(check, std::string(f.name) + ": cannot initialize");
+                        return;
+                    }
+                    // The mono unit's parameter 2 is its fader.
+                    for (UInt32 id = 0; id < f.parameters; ++id)
+                        r.unit.setParameter(id, f.parameters == 3 && id == 2 ? s[3] : s[id]);
+                    for (std::size_t done = 0; done < 16384; done += block) {
+                        if (r.render(block) != noErr) {
+                            fail(check, std::string(f.name) + ": render failed");
+                            return;
+                        }
+                        census.add(r.out, block);
+                    }
+                    ++cases;
+                }
+    }
+    if (census.nonFinite)
+        fail(check, "NaN or infinity in the output");
+    if (census.subnormal)
+        fail(check, "subnormal output samples");
+    std::printf("rates-blocks: %llu cases (units x 5 rates x 8 blocks x 2 settings), %llu samples: %llu non-finite, "
+                "%llu subnormal\n",
+                ull(cases), ull(census.samples), ull(census.nonFinite), ull(census.subnormal));
+}
+
+float wildValue(Random& r)
+{
+    const float menu[] = {NAN, INFINITY, -INFINITY, -1e30f, 1e30f, -0.5f, 1.5f, FLT_MAX, 1e-40f, -0.0f, 2.0f};
+    if (r.below(4) == 0)
+        return menu[r.below(sizeof menu / sizeof menu[0])];
+    return static_cast<float>(r.unit());
+}
+
+// Renders of 512 frames cut into 32-frame slices by scheduled parameter
+// events with random (also out-of-range and NaN) values, then sane values:
+// the output is finite again within three update intervals.
+void checkAutomation()
+{
+    const char* check = "automation";
+    std::size_t rounds = 0, events = 0, checked = 0, late = 0;
+    for (const Flavour& f : flavours) {
+        Library lib;
+        lib.open(f.path, f.entry);
+        for (Float64 rate : {44100.0, 96000.0, 11025.0})
+            for (int round = 0; round < 3; ++round) {
+                Running r(lib, f, rate, static_cast<unsigned>(round));
+                Random rnd(500 + rounds);
+                for (int render = 0; render < 40; ++render) {
+                    AudioUnitParameterEvent list[16];
+                    for (UInt32 k = 0; k < 16; ++k) {
+                        std::memset(&list[k], 0, sizeof list[k]);
+                        list[k].scope = kAudioUnitScope_Global;
+                        list[k].parameter = rnd.below(f.parameters);
+                        list[k].eventType = kParameterEvent_Immediate;
+                        list[k].eventValues.immediate.bufferOffset = 32 * k;
+                        list[k].eventValues.immediate.value = wildValue(rnd);
+                    }
+                    if (r.unit.call(kAudioUnitScheduleParametersSelect, &list[0], UInt32{16}) != noErr) {
+                        fail(check, "ScheduleParameters refused immediate events");
+                        return;
+                    }
+                    events += 16;
+                    r.render(512);
+                }
+                const float smooth = static_cast<float>(rnd.unit());
+                for (UInt32 id = 0; id < f.parameters; ++id)
+                    r.unit.setParameter(id, id == 1 ? smooth : static_cast<float>(rnd.unit()));
+                const std::size_t interval = static_cast<std::size_t>(velmora::beginBlock(rate, smooth).interval);
+                const std::size_t grace = 3 * interval;
+                const std::size_t total = grace + std::max<std::size_t>(interval, 2048);
+                for (std::size_t at = 0; at < total; at += 512) {
+                    r.render(512);
+                    for (const auto& c : r.out)
+                        for (std::size_t i = 0; i < 512; ++i)
+                            if (at + i >= grace) {
+                                ++checked;
+                                late += !std::isfinite(c[i]);
+                            }
+                }
+                ++rounds;
+            }
+    }
+    if (late)
+        fail(check, "output still not finite three update intervals after sane values");
+    std::printf("automation: %llu rounds, %llu scheduled events of random values in 32-frame slices; %llu samples "
+                "checked after recovery, %llu non-finite\n",
+                ull(rounds), ull(events), ull(checked), ull(late));
+}
+
+std::vector<unsigned char> classInfo(Unit& u)
+{
+    UInt32 size = 0;
+    Boolean writable = false;
+    if (u.call(kAudioUnitGetPropertyInfoSelect, UInt32{kAudioUnitProperty_ClassInfo}, UInt32{kAudioUnitScope_Global},
+               UInt32{0}, &size, &writable) != noErr)
+        return {};
+    std::vector<unsigned char> bytes(size);
+    if (u.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, bytes.data(), &size) != noErr)
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+void checkState()
+{
+    const char* check = "state";
+    std::size_t rounds = 0;
+    for (const Flavour& f : flavours) {
+        Library lib;
+        lib.open(f.path, f.entry);
+        Running r(lib, f, 48000.0, 1);
+        Random rnd(77);
+        for (int round = 0; round < 100; ++round) {
+            for (UInt32 id = 0; id < f.parameters; ++id)
+                r.unit.setParameter(id, static_cast<float>(rnd.unit()));
+            const std::vector<unsigned char> saved = classInfo(r.unit);
+            std::vector<float> values;
+            for (UInt32 id = 0; id < f.parameters; ++id)
+                values.push_back(r.unit.parameter(id));
+            for (UInt32 id = 0; id < f.parameters; ++id)
+                r.unit.setParameter(id, static_cast<float>(rnd.unit()));
+            if (saved.empty() || r.unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
+                                                    saved.data(), static_cast<UInt32>(saved.size())) != noErr) {
+                fail(check, std::string(f.name) + ": class info cannot be saved or restored");
+                return;
+            }
+            if (classInfo(r.unit) != saved) {
+                fail(check, std::string(f.name) + ": the state saved after a restore differs");
+                return;
+            }
+            for (UInt32 id = 0; id < f.parameters; ++id)
+                if (r.unit.parameter(id) != values[id]) {
+                    fail(check, std::string(f.name) + ": a restored value reads back differently");
+                    return;
+                }
+            ++rounds;
+        }
+    }
+    std::printf("state: %llu save/randomise/restore/save rounds, byte-identical\n", ull(rounds));
+}
+
+// SetParameter and class-info restores from another thread while rendering.
+void checkThreads()
+{
+    const char* check = "threads";
+    for (const Flavour& f : flavours) {
+        Library lib;
+        lib.open(f.path, f.entry);
+        Running r(lib, f, 48000.0, 5);
+        const std::vector<unsigned char> blob = classInfo(r.unit);
+        std::atomic<bool> stop{false};
+        std::size_t writes = 0;
+        // The writer uses an instance handle of its own onto the same object.
+        auto writer = [&]() {
+            Random rnd(31);
+            std::vector<unsigned char> b = blob;
+            while (!stop.load(std::memory_order_relaxed)) {
+                if (rnd.below(8) == 0) {
+                    for (UInt32 id = 0; id < f.parameters; ++id) {
+                        const float v = static_cast<float>(rnd.unit());
+                        std::memcpy(&b[12 + 8 * id + 4], &v, 4);
+                    }
+                    r.unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, b.data(),
+                                       static_cast<UInt32>(b.size()));
+                } else {
+                    const AudioUnitParameterID id = rnd.below(f.parameters);
+                    r.unit.setParameter(id, static_cast<float>(rnd.unit()));
+                }
+                ++writes;
+            }
+        };
+        Census census;
+        {
+            vst_host::Thread t(writer);
+            for (int k = 0; k < 1500; ++k) {
+                r.render(512);
+                census.add(r.out, 512);
+            }
+            stop.store(true);
+            t.join();
+        }
+        if (census.nonFinite)
+            fail(check, std::string(f.name) + ": non-finite output");
+        std::printf("threads: %s: %llu writes from a second thread while %llu frames rendered; %llu non-finite\n",
+                    f.name, ull(writes), ull(1500 * 512), ull(census.nonFinite));
+    }
+}
+
+// No allocation and no lock while rendering, scheduled events included.
+void checkAllocations()
+{
+    const char* check = "allocations";
+    if (!validation_hooks::available) {
+        std::printf("allocations: not counted in this build\n");
+        return;
+    }
+    for (const Flavour& f : flavours) {
+        Library lib;
+        lib.open(f.path, f.entry);
+        Running r(lib, f, 48000.0, 3);
+        r.render(4096);
+        // Hosts schedule a render's parameter events on the render thread,
+        // right before the render, so both are counted, apart.
+        std::size_t calls = 0;
+        validation_hooks::Counts scheduling, rendering;
+        for (UInt32 block : {1u, 32u, 64u, 128u, 256u, 512u, 1024u, 4096u})
+            for (int k = 0; k < 8; ++k) {
+                AudioUnitParameterEvent list[4];
+                for (UInt32 e = 0; e < 4; ++e) {
+                    std::memset(&list[e], 0, sizeof list[e]);
+                    list[e].scope = kAudioUnitScope_Global;
+                    list[e].parameter = e % f.parameters;
+                    list[e].eventType = kParameterEvent_Immediate;
+                    list[e].eventValues.immediate.bufferOffset = (3 - e) * block / 4;
+                    list[e].eventValues.immediate.value = static_cast<float>(k) / 8.0f;
+                }
+                validation_hooks::arm();
+                r.unit.call(kAudioUnitScheduleParametersSelect, &list[0], UInt32{4});
+                const validation_hooks::Counts s = validation_hooks::disarm();
+                validation_hooks::arm();
+                r.unit.setParameter(static_cast<UInt32>(k) % f.parameters, 0.25f);
+                r.render(block);
+                const validation_hooks::Counts c = validation_hooks::disarm();
+                scheduling.allocations += s.allocations;
+                scheduling.locks += s.locks;
+                rendering.allocations += c.allocations;
+                rendering.locks += c.locks;
+                calls += 1;
+            }
+        if (rendering.allocations || rendering.locks)
+            fail(check, std::string(f.name) + ": the render path allocates or takes a lock");
+        if (scheduling.allocations || scheduling.locks)
+            fail(check, std::string(f.name) + ": scheduling parameter events allocates or takes a lock");
+        std::printf("allocations: %s: %llu renders with parameter writes: %llu allocator calls, %llu lock calls; "
+                    "%llu event schedules: %llu allocator calls, %llu lock calls\n",
+                    f.name, ull(calls), static_cast<unsigned long long>(rendering.allocations),
+                    static_cast<unsigned long long>(rendering.locks), ull(calls),
+                    static_cast<unsigned long long>(scheduling.allocations),
+                    static_cast<unsigned long long>(scheduling.locks));
+    }
+}
+
+// What an Audio Unit validation tool asks of every effect.
+void checkAuval()
+{
+    const char* check = "auval";
+    std::size_t cases = 0;
+    for (const Flavour& f : flavours) {
+        Library lib;
+        lib.open(f.path, f.entry);
+        const std::string n = f.name;
+
+        // A render of more frames than the maximum per slice fails with its status.
+        for (UInt32 max : {512u, 4096u}) {
+            Running r(lib, f, 44100.0, 1, max + 1);
+            UInt32 m = max;
+            r.unit.uninitialize();
+            r.unit.setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &m, sizeof m);
+            r.unit.initialize();
+            if (r.render(max + 1) != kAudioUnitErr_TooManyFramesToProcess || r.render(max) != noErr)
+                fail(check, n + ": more frames than the maximum per slice are not refused with -10874");
+            ++cases;
+        }
+
+        // Channel layouts: refused ones fail Initialize with -10868 and stay uninitialized.
+        struct Layout {
+            UInt32 in, out;
+            bool accepted;
+        };
+        const std::vector<Layout> layouts =
+            f.parameters == 4 ? std::vector<Layout>{{2, 2, true}, {1, 1, false}, {1, 2, false}, {2, 1, false},
+                                                    {3, 3, false}, {6, 6, false}}
+                              : std::vector<Layout>{{1, 1, true}, {2, 2, true}, {6, 6, true}, {1, 2, false},
+                                                    {2, 1, false}, {2, 3, false}};
+        for (const Layout& l : layouts) {
+            Unit u(lib.entry());
+            Feed feed = noiseFeed(l.in, 1);
+            u.connect(feed);
+            if (!u.setLayout(44100.0, l.in, l.out)) {
+                fail(check, n + ": a float layout was refused before Initialize");
+                continue;
+            }
+            const OSStatus s = u.initialize();
+            std::vector<std::vector<float>> out(l.out, std::vector<float>(64));
+            const OSStatus rendered = u.render(64, out);
+            if (l.accepted ? (s != noErr || rendered != noErr)
+                           : (s != kAudioUnitErr_FormatNotSupported || rendered != kAudioUnitErr_Uninitialized))
+                fail(check, n + ": layout " + std::to_string(l.in) + " in, " + std::to_string(l.out) +
+                                " out answered " + std::to_string(s));
+            ++cases;
+        }
+
+        // Parameters keep their minimum, default and maximum.
+        Running r(lib, f, 48000.0, 2);
+        for (UInt32 id = 0; id < f.parameters; ++id) {
+            AudioUnitParameterInfo info;
+            UInt32 size = sizeof info;
+            if (r.unit.getProperty(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, &info, &size) !=
+                noErr) {
+                fail(check, n + ": no parameter info for id " + std::to_string(id));
+                continue;
+            }
+            if (r.unit.parameter(id) != info.defaultValue)
+                fail(check, n + ": parameter " + std::to_string(id) + " does not start at its default");
+            for (float v : {info.minValue, info.defaultValue, info.maxValue}) {
+                r.unit.setParameter(id, v);
+                if (r.unit.parameter(id) != v)
+                    fail(check, n + ": parameter " + std::to_string(id) + " does not keep " + std::to_string(v));
+                ++cases;
+            }
+        }
+
+        // Values survive Reset, bypass off and Uninitialize/Initialize.
+        Random rnd(8);
+        std::vector<float> values;
+        for (UInt32 id = 0; id < f.parameters; ++id) {
+            values.push_back(static_cast<float>(rnd.unit()));
+            r.unit.setParameter(id, values.back());
+        }
+        const UInt32 on = 1, off = 0;
+        r.unit.render(256, r.out);
+        r.unit.reset();
+        r.unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, sizeof on);
+        r.unit.setProperty(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &off, sizeof off);
+        r.unit.uninitialize();
+        r.unit.initialize();
+        for (UInt32 id = 0; id < f.parameters; ++id)
+            if (r.unit.parameter(id) != values[id])
+                fail(check, n + ": parameter " + std::to_string(id) + " changed across Reset or Initialize");
+        ++cases;
+    }
+
+    // The mono unit's one-channel path renders exactly the one-channel engine.
+    for (const Flavour& f : flavours) {
+        if (f.parameters != 3)
+            continue;
+        Library lib;
+        lib.open(f.path, f.entry);
+        Flavour one = f;
+        one.channels = 1;
+        std::srand(1234);
+        Running r(lib, one, 48000.0, 4);
+        r.unit.setParameter(0, 0.8f);
+        r.unit.setParameter(2, 0.6f);
+        std::srand(1234);
+        velmora::MonoEngineState state;
+        velmora::resetEngineState(state);
+        velmora::EngineParams p;
+        p.mode = 0.8f;
+        p.fader = 0.6f;
+        std::vector<float> want(4096);
+        std::size_t mismatches = 0;
+        for (std::size_t at = 0; at < 8 * 4096; at += 4096) {
+            r.render(4096);
+            velmora::processMono32<velmora::ExtendedWide>(state, velmora::EngineParamsView(p), 48000.0,
+                                                          &r.feed.channels[0][at], want.data(), 4096, 1);
+            mismatches += std::memcmp(want.data(), r.out[0].data(), 4096 * sizeof(float)) != 0;
+        }
+        if (mismatches)
+            fail(check, "the mono unit's one-channel render differs from the one-channel engine");
+        ++cases;
+    }
+    std::printf("auval: %llu cases (slice limit, channel layouts, parameter range, values across Reset and "
+                "Initialize, the mono one-channel path)\n",
+                ull(cases));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s STEREO.so MONO.so [CHECK ...]\n", argv[0]);
+        return 2;
+    }
+    flavours = {{"stereo", argv[1], "Velmora4Entry", 4, 2}, {"mono", argv[2], "Velmora4MonoEntry", 3, 2}};
+    for (const Flavour& f : flavours) {
+        Library probe;
+        if (!probe.open(f.path, f.entry)) {
+            std::fprintf(stderr, "%s: cannot load %s or find %s\n", argv[0], f.path.c_str(), f.entry);
+            return 2;
+        }
+    }
+    std::vector<std::string> checks(argv + 3, argv + argc);
+    if (checks.empty())
+        checks = {"open-close", "second-instance", "rates-blocks", "automation", "state", "threads", "allocations",
+                  "auval"};
+    for (const std::string& c : checks) {
+        if (c == "open-close")
+            checkOpenClose();
+        else if (c == "second-instance")
+            checkSecondInstance();
+        else if (c == "rates-blocks")
+            checkRatesAndBlocks();
+        else if (c == "automation")
+            checkAutomation();
+        else if (c == "state")
+            checkState();
+        else if (c == "threads")
+            checkThreads();
+        else if (c == "allocations")
+            checkAllocations();
+        else if (c == "auval")
+            checkAuval();
+        else {
+            std::fprintf(stderr, "unknown check %s\n", c.c_str());
+            return 2;
+        }
+        std::fflush(stdout);
+    }
+    std::printf(failures ? "validator: %d check(s) FAILED\n" : "validator: all checks passed\n", failures);
+    return failures ? 1 : 0;
+}
