@@ -93,12 +93,13 @@ inline std::uint32_t xorshift(std::uint32_t w)
 }
 
 // Draws until the word r * 4294967295 (mod 2^32) is at least 16386.
+// draw returns rand()'s value, or any integer a test scripts.
 template <typename Draw>
 inline std::uint32_t seedWordFrom(Draw draw)
 {
     for (;;) {
-        const int r = draw();
-        const std::uint32_t word = static_cast<std::uint32_t>(r) * 4294967295u;
+        const std::uint32_t r = static_cast<std::uint32_t>(draw());
+        const std::uint32_t word = r * 4294967295u;
         if (word >= 16386u)
             return word;
     }
