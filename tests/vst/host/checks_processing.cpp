@@ -5,6 +5,7 @@
 // the 64-bit path on non-silent input, where no noise word enters the
 // output; the 32-bit path is compared through the written streams.
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ struct Stereo64 {
     std::vector<double> l, r;
     bool operator==(const Stereo64& o) const { return l == o.l && r == o.r; }
 };
+
+double peak(const Stereo64& s)
+{
+    double p = 0.0;
+    for (double v : s.l)
+        p = std::fmax(p, std::fabs(v));
+    for (double v : s.r)
+        p = std::fmax(p, std::fabs(v));
+    return p;
+}
 
 Stereo64 testInput(int frames, std::uint32_t seed)
 {
@@ -61,12 +72,26 @@ Stereo64 run64(Instance& fx, const Stereo64& in, bool inPlace = false)
     return run64(fx, in, inPlace, [](int) {});
 }
 
-void setAll(Instance& fx, float mode, float smooth, float pan, float fader)
+struct Settings {
+    float rate;
+    float mode, smooth, pan, fader;
+};
+
+void setAll(Instance& fx, const Settings& s)
 {
-    fx.setParameter(0, mode);
-    fx.setParameter(1, smooth);
-    fx.setParameter(2, pan);
-    fx.setParameter(3, fader);
+    fx.setParameter(0, s.mode);
+    fx.setParameter(1, s.smooth);
+    fx.setParameter(2, s.pan);
+    fx.setParameter(3, s.fader);
+}
+
+// A new instance, started at the rate, with the settings, through the plan.
+Stereo64 runFresh(const HostContext& ctx, const Settings& s, const Stereo64& in, bool inPlace = false)
+{
+    Instance fx(ctx.entry);
+    fx.start(s.rate, 1024);
+    setAll(fx, s);
+    return run64(fx, in, inPlace);
 }
 
 }  // namespace
@@ -108,22 +133,13 @@ void checkProcessing(HostContext& ctx)
     // in place gives what separate buffers give; so does the bare default
     // rate against an explicit 44100; mains off/on and repeated rate and
     // block-size requests never reset the state.
-    Stereo64 reference;
+    const Settings settings{44100.0f, 0.3f, 0.3f, 0.0f, 0.9f};
+    const Stereo64 reference = runFresh(ctx, settings, in);
+    HOST_CHECK(r, peak(reference) > 0.05);
+    HOST_CHECK(r, runFresh(ctx, settings, in, true) == reference);
     {
         Instance fx(ctx.entry);
-        fx.start(44100.0f, 1024);
-        setAll(fx, 0.3f, 0.6f, 0.0f, 0.9f);
-        reference = run64(fx, in);
-    }
-    {
-        Instance fx(ctx.entry);
-        fx.start(44100.0f, 1024);
-        setAll(fx, 0.3f, 0.6f, 0.0f, 0.9f);
-        HOST_CHECK(r, run64(fx, in, true) == reference);
-    }
-    {
-        Instance fx(ctx.entry);
-        setAll(fx, 0.3f, 0.6f, 0.0f, 0.9f);
+        setAll(fx, settings);
         const Stereo64 out = run64(fx, in, false, [&](int block) {
             double x[2][4] = {{1.0}, {1.0}};
             double y[2][4];
@@ -142,18 +158,15 @@ void checkProcessing(HostContext& ctx)
         HOST_CHECK(r, out == reference);
     }
     // The host's rate reaches the engine.
-    {
-        Instance fx(ctx.entry);
-        fx.start(96000.0f, 1024);
-        setAll(fx, 0.3f, 0.6f, 0.0f, 0.9f);
-        HOST_CHECK(r, !(run64(fx, in) == reference));
-    }
+    Settings faster = settings;
+    faster.rate = 96000.0f;
+    HOST_CHECK(r, !(runFresh(ctx, faster, in) == reference));
     // Values are read at the next read point, not before the call: setting
     // them between blocks changes only what follows.
     {
         Instance fx(ctx.entry);
-        fx.start(44100.0f, 1024);
-        setAll(fx, 0.3f, 0.6f, 0.0f, 0.9f);
+        fx.start(settings.rate, 1024);
+        setAll(fx, settings);
         const Stereo64 out = run64(fx, in, false, [&](int block) {
             if (block == 6)
                 fx.setParameter(3, 0.2f);
@@ -168,19 +181,10 @@ void checkInstances(HostContext& ctx)
 {
     Report& r = ctx.report;
     const Stereo64 in = testInput(kPlanFrames, 0xC0FFEEu);
-    Stereo64 aloneA, aloneB;
-    {
-        Instance a(ctx.entry);
-        a.start(48000.0f, 1024);
-        setAll(a, 0.0f, 0.4f, 1.0f, 0.7f);
-        aloneA = run64(a, in);
-    }
-    {
-        Instance b(ctx.entry);
-        b.start(44100.0f, 1024);
-        setAll(b, 1.0f, 0.9f, 0.0f, 0.5f);
-        aloneB = run64(b, in);
-    }
+    const Settings settingsA{48000.0f, 0.0f, 0.4f, 1.0f, 0.7f};
+    const Settings settingsB{44100.0f, 1.0f, 0.2f, 0.0f, 0.5f};
+    const Stereo64 aloneA = runFresh(ctx, settingsA, in);
+    const Stereo64 aloneB = runFresh(ctx, settingsB, in);
     // Interleaved on one thread, each instance gives what it gives alone,
     // and parameters, chunks and names stay with their own instance.
     Instance a(ctx.entry);
@@ -189,11 +193,11 @@ void checkInstances(HostContext& ctx)
     if (!HOST_CHECK(r, a && b && c))
         return;
     HOST_CHECK(r, a.effect() != b.effect() && a.effect()->object != b.effect()->object);
-    a.start(48000.0f, 1024);
-    b.start(44100.0f, 1024);
+    a.start(settingsA.rate, 1024);
+    b.start(settingsB.rate, 1024);
     c.start(22050.0f, 256);
-    setAll(a, 0.0f, 0.4f, 1.0f, 0.7f);
-    setAll(b, 1.0f, 0.9f, 0.0f, 0.5f);
+    setAll(a, settingsA);
+    setAll(b, settingsB);
     char name[] = "only a";
     a.call(effSetProgramName, 0, 0, name);
     Stereo64 outA{std::vector<double>(in.l.size()), std::vector<double>(in.l.size())};
@@ -209,12 +213,13 @@ void checkInstances(HostContext& ctx)
     HOST_CHECK(r, outA == aloneA);
     HOST_CHECK(r, outB == aloneB);
     HOST_CHECK(r, a.getParameter(0) == 0.0f && b.getParameter(0) == 1.0f && c.getParameter(0) == 0.0f);
+    HOST_CHECK(r, peak(outA) > 0.05 && peak(outB) > 0.05);
     HOST_CHECK(r, c.getParameter(3) == 1.0f);
     HOST_CHECK(r, a.text(effGetProgramName).text == "only a" && b.text(effGetProgramName).text == "Default");
     const std::vector<unsigned char> chunkB = b.saveChunk();
     HOST_CHECK(r, a.saveChunk() != chunkB && b.saveChunk() == chunkB);
     c.close();
-    HOST_CHECK(r, a.text(effGetEffectName).text == "Velmora4" && b.getParameter(1) == 0.9f);
+    HOST_CHECK(r, a.text(effGetEffectName).text == "Velmora4" && b.getParameter(1) == 0.2f);
 }
 
 void checkCycles(HostContext& ctx)

@@ -14,13 +14,43 @@ namespace vst_host {
 
 namespace {
 
+void process(Instance& fx, float** in, float** out, VstInt32 frames)
+{
+    fx.effect()->processReplacing(fx.effect(), in, out, frames);
+}
+
+void process(Instance& fx, double** in, double** out, VstInt32 frames)
+{
+    fx.effect()->processDoubleReplacing(fx.effect(), in, out, frames);
+}
+
+// One block in the precision T, in place or with separate buffers; the
+// results land in `out` (all left samples, then all right samples).
+template <typename T>
+void runBlock(Instance& fx, const std::vector<double>& inL, const std::vector<double>& inR, std::size_t offset,
+              std::size_t n, bool inPlace, std::vector<double>& out)
+{
+    std::vector<T> l(inL.begin() + offset, inL.begin() + offset + n);
+    std::vector<T> r(inR.begin() + offset, inR.begin() + offset + n);
+    std::vector<T> ol(n, T(-7)), orr(n, T(-7));
+    T* ins[2] = {l.data(), r.data()};
+    T* separate[2] = {ol.data(), orr.data()};
+    process(fx, ins, inPlace ? ins : separate, static_cast<VstInt32>(n));
+    const std::vector<T>& resultL = inPlace ? l : ol;
+    const std::vector<T>& resultR = inPlace ? r : orr;
+    const std::size_t total = inL.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        out[offset + i] = resultL[i];
+        out[total + offset + i] = resultR[i];
+    }
+}
+
 std::vector<double> runCase(Instance& fx, const vst_streams::StreamCase& c)
 {
     using vst_streams::Precision;
     const std::vector<double> inL = vst_streams::caseInput(c, 0);
     const std::vector<double> inR = vst_streams::caseInput(c, 1);
-    const std::size_t total = inL.size();
-    std::vector<double> out(2 * total, 0.0);
+    std::vector<double> out(2 * inL.size(), 0.0);
 
     fx.start(c.sampleRate, 1024);
     for (int i = 0; i < 4; ++i)
@@ -34,37 +64,10 @@ std::vector<double> runCase(Instance& fx, const vst_streams::StreamCase& c)
                 fx.setParameter(change.index, change.value);
         const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
         const std::size_t n = static_cast<std::size_t>(frames);
-        if (single) {
-            std::vector<float> l(inL.begin() + offset, inL.begin() + offset + n);
-            std::vector<float> r(inR.begin() + offset, inR.begin() + offset + n);
-            std::vector<float> ol(n, -7.0f), orr(n, -7.0f);
-            if (c.inPlace) {
-                fx.process32(l.data(), r.data(), l.data(), r.data(), frames);
-                ol = l;
-                orr = r;
-            } else {
-                fx.process32(l.data(), r.data(), ol.data(), orr.data(), frames);
-            }
-            for (std::size_t i = 0; i < n; ++i) {
-                out[offset + i] = ol[i];
-                out[total + offset + i] = orr[i];
-            }
-        } else {
-            std::vector<double> l(inL.begin() + offset, inL.begin() + offset + n);
-            std::vector<double> r(inR.begin() + offset, inR.begin() + offset + n);
-            std::vector<double> ol(n, -7.0), orr(n, -7.0);
-            if (c.inPlace) {
-                fx.process64(l.data(), r.data(), l.data(), r.data(), frames);
-                ol = l;
-                orr = r;
-            } else {
-                fx.process64(l.data(), r.data(), ol.data(), orr.data(), frames);
-            }
-            for (std::size_t i = 0; i < n; ++i) {
-                out[offset + i] = ol[i];
-                out[total + offset + i] = orr[i];
-            }
-        }
+        if (single)
+            runBlock<float>(fx, inL, inR, offset, n, c.inPlace, out);
+        else
+            runBlock<double>(fx, inL, inR, offset, n, c.inPlace, out);
         offset += n;
         ++block;
     }
