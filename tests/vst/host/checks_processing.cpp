@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host_checks.h"
+#include "heap_usage.h"
 #include "host_instance.h"
 #include "tests/support/signals.h"
 
@@ -228,7 +229,12 @@ void checkCycles(HostContext& ctx)
     int created = 0;
     float in[2][64] = {{0.25f, -0.5f}, {0.125f}};
     float out[2][64];
+    // The host's own log must not grow the heap while it is measured.
+    hostLog().calls.reserve(hostLog().calls.size() + 4 * static_cast<std::size_t>(ctx.cycles) + 64);
+    std::size_t heapBefore = 0;
     for (int i = 0; i < ctx.cycles; ++i) {
+        if (i == 10)
+            heapBefore = heapInUse();  // after the first cycles settled the C library's own caches
         Instance fx(ctx.entry);
         if (!fx)
             break;
@@ -240,6 +246,12 @@ void checkCycles(HostContext& ctx)
         fx.call(effMainsChanged, 0, 0);
     }
     HOST_CHECK_MSG(r, created == ctx.cycles, std::to_string(created));
+    // A save that allocated its block would leak 16 bytes or more per cycle.
+    if (ctx.cycles > 100) {
+        const std::size_t heapAfter = heapInUse();
+        const std::size_t growth = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
+        HOST_CHECK_MSG(r, growth < 4096, std::to_string(growth) + " bytes more on the heap after the cycles");
+    }
 }
 
 }  // namespace vst_host
