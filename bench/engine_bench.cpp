@@ -1,11 +1,12 @@
 // Nanoseconds per frame of the three engine variants at four modes, next
 // to the literal reference in tests/support, 512-frame blocks at 44100 Hz.
-// Run: engine_bench --benchmark_min_time=0.2
+// Run: engine_bench --benchmark_min_time=0.2 (see the time_per_frame column)
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "engine/velmora_engine.h"
@@ -68,48 +69,46 @@ void finish(benchmark::State& st)
 {
     const double frames = static_cast<double>(st.iterations()) * blockFrames;
     st.SetItemsProcessed(static_cast<std::int64_t>(frames));
-    st.counters["ns_per_frame"] =
-        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["time_per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Sample float: processStereo32; double: processStereo64.
+template <typename Impl, typename Wide, typename Sample>
+void stereo(benchmark::State& st)
+{
+    std::srand(1);
+    typename Impl::Stereo state;
+    Impl::reset(state);
+    const velmora::EngineParams params = paramsFor(st);
+    const velmora::EngineParamsView view(params);
+    const std::vector<float> left = input(1), right = input(2);
+    const std::vector<Sample> inL(left.begin(), left.end()), inR(right.begin(), right.end());
+    std::vector<Sample> outL(blockFrames), outR(blockFrames);
+    for (auto _ : st) {
+        if constexpr (std::is_same<Sample, float>::value)
+            Impl::template stereo32<Wide>(state, view, sampleRate, inL.data(), inR.data(), outL.data(), outR.data(),
+                                          blockFrames);
+        else
+            Impl::template stereo64<Wide>(state, view, sampleRate, inL.data(), inR.data(), outL.data(), outR.data(),
+                                          blockFrames);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+    }
+    finish(st);
 }
 
 template <typename Impl, typename Wide>
 void Stereo32(benchmark::State& st)
 {
-    std::srand(1);
-    typename Impl::Stereo state;
-    Impl::reset(state);
-    const velmora::EngineParams params = paramsFor(st);
-    const velmora::EngineParamsView view(params);
-    const std::vector<float> inL = input(1), inR = input(2);
-    std::vector<float> outL(blockFrames), outR(blockFrames);
-    for (auto _ : st) {
-        Impl::template stereo32<Wide>(state, view, sampleRate, inL.data(), inR.data(), outL.data(), outR.data(),
-                                      blockFrames);
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::DoNotOptimize(outR.data());
-        benchmark::ClobberMemory();
-    }
-    finish(st);
+    stereo<Impl, Wide, float>(st);
 }
 
 template <typename Impl, typename Wide>
 void Stereo64(benchmark::State& st)
 {
-    std::srand(1);
-    typename Impl::Stereo state;
-    Impl::reset(state);
-    const velmora::EngineParams params = paramsFor(st);
-    const velmora::EngineParamsView view(params);
-    const std::vector<double> inL = velmora_test::widen(input(1)), inR = velmora_test::widen(input(2));
-    std::vector<double> outL(blockFrames), outR(blockFrames);
-    for (auto _ : st) {
-        Impl::template stereo64<Wide>(state, view, sampleRate, inL.data(), inR.data(), outL.data(), outR.data(),
-                                      blockFrames);
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::DoNotOptimize(outR.data());
-        benchmark::ClobberMemory();
-    }
-    finish(st);
+    stereo<Impl, Wide, double>(st);
 }
 
 template <typename Impl, typename Wide>

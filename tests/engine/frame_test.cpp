@@ -255,10 +255,12 @@ TEST(Modes, HalfIsDryButTheHistoryMoves)
     processStereo64(state, EngineParamsView(params), 44100.0, inL.data(), inR.data(), outL.data(), outR.data(),
                     frames);
     for (std::int32_t i = 0; i < frames; ++i) {
-        if (std::fabs(inL[i]) >= 1.18e-23)
+        if (std::fabs(inL[i]) >= 1.18e-23) {
             ASSERT_EQ(outL[i], inL[i] * targets[0]) << i;
-        if (std::fabs(inR[i]) >= 1.18e-23)
+        }
+        if (std::fabs(inR[i]) >= 1.18e-23) {
             ASSERT_EQ(outR[i], inR[i] * targets[1]) << i;
+        }
     }
     EXPECT_NE(std::memcmp(&historyBefore, &state.historyL, sizeof historyBefore), 0);
     EXPECT_NE(state.historyR.lastResidual, 0.0);
@@ -424,9 +426,10 @@ TEST(NonFiniteInput, ThirtyTwoBitPaths)
                                      refR.data(), frames);
             EXPECT_TRUE(sameBits(out, refOut)) << value << " " << mode;
             EXPECT_TRUE(sameBits(outR, refR)) << value << " " << mode;
-            if (!std::isfinite(value))
+            if (!std::isfinite(value)) {
                 for (std::uint32_t i = bad + 1; i < frames; ++i)
                     ASSERT_TRUE(std::isfinite(out[i])) << value << " " << mode << " " << i;
+            }
 
             std::srand(31);
             MonoEngineState mono;
@@ -466,8 +469,9 @@ TEST(DegenerateRates, ProcessWithoutFault)
             EXPECT_EQ(literal::snapshot(ref), literal::snapshotOfStereo(state)) << rate << " " << smooth;
             for (float v : outL)
                 ASSERT_TRUE(std::isfinite(v)) << rate << " " << smooth;
-            if (beginBlock(rate, smooth).interval == 1)
+            if (beginBlock(rate, smooth).interval == 1) {
                 EXPECT_EQ(state.scheduler.curve[0].gain, state.scheduler.curve[0].target) << rate;
+            }
         }
     }
 }
@@ -532,8 +536,9 @@ TEST(InputGuard, SilenceBecomesSmallChangingValues)
         ASSERT_EQ(outL[i], static_cast<double>(left.word) * 1.18e-17 * targets[0]) << i;
         ASSERT_EQ(outR[i], static_cast<double>(right.word) * 1.18e-17 * targets[1]) << i;
         ASSERT_GT(outL[i], 0.0);
-        if (i > 0)
+        if (i > 0) {
             ASSERT_NE(outL[i], outL[i - 1]);
+        }
         stepNoise(left);
         stepNoise(right);
         spreadRight(left, right);

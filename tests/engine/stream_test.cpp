@@ -183,8 +183,9 @@ void runScenario(const Scenario& s)
             ASSERT_TRUE(sameBits(outL, refL)) << where << " (32-bit left)";
             ASSERT_TRUE(sameBits(outR, refR)) << where << " (32-bit right)";
         }
-        if (s.paths != Paths::Mono)
+        if (s.paths != Paths::Mono) {
             ASSERT_EQ(literal::snapshot(refStereo), literal::snapshotOfStereo(stereo)) << where;
+        }
         ASSERT_EQ(view.reads, refView.reads) << where;
         at += static_cast<std::size_t>(size);
         ++block;
