@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "support/bit_compare.h"
 #include "support/signals.h"
 
 namespace au_test {
@@ -33,16 +34,6 @@ static UInt32 bitsOf(float f)
     return b;
 }
 
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return static_cast<long>(std::min(a.size(), b.size()));
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (bitsOf(a[i]) != bitsOf(b[i]))
-            return static_cast<long>(i);
-    return -1;
-}
-
 // Floats mapped onto one ordered integer line, so neighbours differ by 1.
 static std::int64_t orderedBits(float f)
 {
@@ -69,16 +60,8 @@ void expectSameStreams(const Channels& actual, const Channels& expected, const s
         for (float v : ch)
             peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.05f) << what << ": too quiet to show anything";
-    for (std::size_t c = 0; c < actual.size(); ++c) {
-        const long at = firstDifference(actual[c], expected[c]);
-        if (at < 0)
-            continue;
-        const bool inRange = static_cast<std::size_t>(at) < actual[c].size() &&
-                             static_cast<std::size_t>(at) < expected[c].size();
-        ADD_FAILURE() << what << ": channel " << c << " differs first at frame " << at << " of "
-                      << expected[c].size() << " (" << (inRange ? actual[c][at] : 0.0f) << " vs "
-                      << (inRange ? expected[c][at] : 0.0f) << ")";
-    }
+    for (std::size_t c = 0; c < actual.size(); ++c)
+        EXPECT_TRUE(velmora_test::sameBits(actual[c], expected[c])) << what << ", channel " << c;
 }
 
 }  // namespace au_test

@@ -110,9 +110,6 @@ using ExtendedRun = LiteralRun<long double>;
 // silent stretch the input guard fills; each channel different.
 Channels testSignal(std::size_t channels, std::size_t frames);
 
-// Index of the first sample whose bits differ, or -1.
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b);
-
 // Largest distance in float steps between two equally long streams.
 std::uint64_t largestUlpDistance(const std::vector<float>& a, const std::vector<float>& b);
 
