@@ -36,6 +36,7 @@ TEST_P(UnitTest, AnswersVersionAndCanDo)
         EXPECT_EQ(unit.call(kComponentCanDoSelect, handled), 1) << handled;
     for (SInt16 unhandled : {SInt16{kAudioUnitAddPropertyListenerSelect}, SInt16{8}, SInt16{-5}, SInt16{99}})
         EXPECT_EQ(unit.call(kComponentCanDoSelect, unhandled), 0) << unhandled;
+    EXPECT_EQ(unit.close(), noErr);
 }
 
 TEST_P(UnitTest, DescribesEachParameter)

@@ -106,16 +106,14 @@ TEST_P(RenderTest, ExtendedFormShowsAtRoundingTies)
     EXPECT_GT(differing, 100u);
 }
 
-TEST_P(RenderTest, MonoKernelsRunEachChannelAlone)
+TEST(MonoRender, KernelsRunEachChannelAlone)
 {
-    if (kind().stereo)
-        GTEST_SKIP() << "stereo takes only two channels";
     for (UInt32 count : {1u, 2u, 6u}) {
         const Controls& controls = kControlSets[count % 5];
-        Session s(kind(), 48000.0, count, 3000, 40 + count, controls);
+        Session s(kMono, 48000.0, count, 3000, 40 + count, controls);
         const std::vector<UInt32> slices = {512, 137};
         const Channels rendered = renderStream(s.unit, s.feed, count, slices);
-        expectSameStreams(rendered, ExtendedRun(kind(), count, 40 + count).stream(controls, 48000.0, s.feed.channels, slices),
+        expectSameStreams(rendered, ExtendedRun(kMono, count, 40 + count).stream(controls, 48000.0, s.feed.channels, slices),
                           std::to_string(count) + " channels");
     }
 }
@@ -319,13 +317,11 @@ TEST_P(RenderTest, UninitializeKeepsParametersAndInitializeResetsAgain)
     expectSameStreams(s.out, expected, "after re-initializing");
 }
 
-TEST_P(RenderTest, MonoReinitializesWithAnotherChannelCount)
+TEST(MonoRender, ReinitializesWithAnotherChannelCount)
 {
-    if (kind().stereo)
-        GTEST_SKIP() << "stereo takes only two channels";
     const Controls c = kControlSets[4];
-    HostedUnit unit(entryOf(kind()));
-    applyControls(unit, kind(), c);
+    HostedUnit unit(entryOf(kMono));
+    applyControls(unit, kMono, c);
     for (UInt32 count : {2u, 6u, 1u}) {
         SCOPED_TRACE(std::to_string(count) + " channels");
         ASSERT_EQ(unit.uninitialize(), noErr);
@@ -337,7 +333,7 @@ TEST_P(RenderTest, MonoReinitializesWithAnotherChannelCount)
         ASSERT_EQ(unit.initialize(), noErr);
         Channels out(count);
         ASSERT_EQ(unit.render(feed, 600, out), noErr);
-        expectSameStreams(out, ExtendedRun(kind(), count, 50 + count).stream(c, 44100.0, feed.channels, {600}),
+        expectSameStreams(out, ExtendedRun(kMono, count, 50 + count).stream(c, 44100.0, feed.channels, {600}),
                           "fresh kernels");
     }
 }
