@@ -17,19 +17,6 @@ protected:
     UInt32 channels() const { return kind().stereo ? 2 : 1; }
 };
 
-AudioStreamBasicDescription canonical(Float64 rate, UInt32 channels)
-{
-    AudioStreamBasicDescription f = {};
-    f.mSampleRate = rate;
-    f.mFormatID = kAudioFormatLinearPCM;
-    f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    f.mBytesPerPacket = 4;
-    f.mFramesPerPacket = 1;
-    f.mBytesPerFrame = 4;
-    f.mChannelsPerFrame = channels;
-    f.mBitsPerChannel = 32;
-    return f;
-}
 
 struct BadRequest {
     std::string name;
@@ -148,7 +135,7 @@ std::vector<BadRequest> badFormats(UInt32 channels)
     return {
         {"format not float",
          [](HostedUnit& u, InputFeed&) {
-             AudioStreamBasicDescription f = canonical(44100.0, 2);
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, 2);
              f.mFormatFlags = 0x4 | 0x8 | 0x20;  // signed integer
              f.mBitsPerChannel = 16;
              f.mBytesPerFrame = f.mBytesPerPacket = 2;
@@ -157,7 +144,7 @@ std::vector<BadRequest> badFormats(UInt32 channels)
          kAudioUnitErr_FormatNotSupported},
         {"format interleaved",
          [channels](HostedUnit& u, InputFeed&) {
-             AudioStreamBasicDescription f = canonical(44100.0, channels);
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, channels);
              f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
              f.mBytesPerFrame = f.mBytesPerPacket = 4 * channels;
              return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, f);
@@ -165,7 +152,7 @@ std::vector<BadRequest> badFormats(UInt32 channels)
          kAudioUnitErr_FormatNotSupported},
         {"format 64-bit float",
          [channels](HostedUnit& u, InputFeed&) {
-             AudioStreamBasicDescription f = canonical(44100.0, channels);
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, channels);
              f.mBitsPerChannel = 64;
              f.mBytesPerFrame = f.mBytesPerPacket = 8;
              return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, f);
@@ -173,7 +160,7 @@ std::vector<BadRequest> badFormats(UInt32 channels)
          kAudioUnitErr_FormatNotSupported},
         {"format big-endian float",
          [channels](HostedUnit& u, InputFeed&) {
-             AudioStreamBasicDescription f = canonical(44100.0, channels);
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, channels);
              f.mFormatFlags |= 0x2;
              return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, f);
          },
@@ -238,7 +225,7 @@ std::vector<BadRequest> badRenders(UInt32 channels)
          kAudioUnitErr_NoConnection - 1},
         {"stream format change while initialized",
          [channels](HostedUnit& u, InputFeed&) {
-             return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, canonical(48000.0, channels));
+             return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, canonicalFormat(48000.0, channels));
          },
          kAudioUnitErr_PropertyNotWritable},
         {"sample rate change while initialized",
@@ -283,7 +270,7 @@ TEST_P(BadInputTest, BadRequestsChangeNothing)
     for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
         AudioStreamBasicDescription f;
         ASSERT_EQ(unit.get(kAudioUnitProperty_StreamFormat, scope, f), noErr);
-        const AudioStreamBasicDescription expected = canonical(44100.0, channels());
+        const AudioStreamBasicDescription expected = canonicalFormat(44100.0, channels());
         EXPECT_EQ(std::memcmp(&f, &expected, sizeof f), 0) << "format of scope " << scope;
     }
 }
@@ -317,8 +304,8 @@ TEST_P(BadInputTest, AllocationFailureAnswersMemFullErr)
 {
     HostedUnit unit(entryOf(kind()));
     const UInt32 huge = 0x40000000;
-    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, canonical(44100.0, huge)), noErr);
-    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, canonical(44100.0, huge)), noErr);
+    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, canonicalFormat(44100.0, huge)), noErr);
+    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, canonicalFormat(44100.0, huge)), noErr);
     ASSERT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0x3FFFFFFF}), noErr);
     EXPECT_EQ(unit.initialize(), memFullErr);
 

@@ -56,7 +56,7 @@ Float32 HostedUnit::parameter(AudioUnitParameterID id)
     return value;
 }
 
-OSStatus HostedUnit::setFormat(AudioUnitScope scope, Float64 rate, UInt32 channels)
+AudioStreamBasicDescription canonicalFormat(Float64 rate, UInt32 channels)
 {
     AudioStreamBasicDescription format = {};
     format.mSampleRate = rate;
@@ -67,7 +67,12 @@ OSStatus HostedUnit::setFormat(AudioUnitScope scope, Float64 rate, UInt32 channe
     format.mBytesPerFrame = 4;
     format.mChannelsPerFrame = channels;
     format.mBitsPerChannel = 32;
-    return set(kAudioUnitProperty_StreamFormat, scope, format);
+    return format;
+}
+
+OSStatus HostedUnit::setFormat(AudioUnitScope scope, Float64 rate, UInt32 channels)
+{
+    return set(kAudioUnitProperty_StreamFormat, scope, canonicalFormat(rate, channels));
 }
 
 void HostedUnit::setLayout(Float64 rate, UInt32 inChannels, UInt32 outChannels)

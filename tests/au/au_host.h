@@ -91,6 +91,9 @@ struct InputFeed {
                              UInt32 frames, AudioBufferList* data);
 };
 
+// The kit's canonical format: 32-bit float, packed, non-interleaved.
+AudioStreamBasicDescription canonicalFormat(Float64 rate, UInt32 channels);
+
 // One open instance.
 class HostedUnit {
 public:
