@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "au_units.h"
 
@@ -219,6 +220,31 @@ TEST_P(UnitTest, AcceptsOnlyItsChannelLayouts)
         for (const auto& ch : out)
             EXPECT_EQ(ch.size(), 256u);
     }
+}
+
+// Opens are serialized by the kit; instances share nothing else.
+TEST_P(UnitTest, InstancesOpenRenderAndCloseOnManyThreadsAtOnce)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([this, t] {
+            for (int round = 0; round < 20; ++round) {
+                HostedUnit unit(entry());
+                ASSERT_TRUE(unit.isOpen());
+                EXPECT_EQ(unit.setParameter(0, 0.1f * static_cast<float>(t)), noErr);
+                EXPECT_EQ(unit.initialize(), noErr);
+                InputFeed feed;
+                feed.channels = testSignal(2, 64);
+                EXPECT_EQ(unit.connect(feed), noErr);
+                Channels out(2);
+                EXPECT_EQ(unit.render(feed, 64, out), noErr);
+                EXPECT_EQ(unit.parameter(0), 0.1f * static_cast<float>(t));
+                EXPECT_EQ(unit.close(), noErr);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothUnits, UnitTest, ::testing::Values(kStereo, kMono),
