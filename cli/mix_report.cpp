@@ -1,0 +1,124 @@
+#include "mix_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "svg_chart.h"
+
+namespace velmora_cli {
+
+namespace {
+
+constexpr const char* kConsoleColor = "#c0392b";
+constexpr const char* kPlainColor = "#2c6fbb";
+constexpr const char* kDifferenceColor = "#333333";
+
+std::string decibels(double db)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f dB", db);
+    return text;
+}
+
+std::pair<double, double> rangeOf(const std::vector<std::pair<double, double>>& a,
+                                  const std::vector<std::pair<double, double>>& b, double floor)
+{
+    double low = 0.0, high = -1e300;
+    for (const auto* v : {&a, &b})
+        for (const auto& p : *v)
+            high = std::max(high, p.second);
+    if (high < -1e299)
+        return {floor, 0.0};
+    low = high;
+    for (const auto* v : {&a, &b})
+        for (const auto& p : *v)
+            if (p.second > floor)
+                low = std::min(low, p.second);
+    return {std::max(low, high - 90.0), high};
+}
+
+}  // namespace
+
+MixReport::MixReport(double sampleRate)
+    : sampleRate_(sampleRate),
+      consoleLevel_(sampleRate, 0.05),
+      plainLevel_(sampleRate, 0.05),
+      consoleSpectrum_(4096),
+      plainSpectrum_(4096)
+{
+}
+
+void MixReport::add(const double* consoleL, const double* consoleR, const double* plainL, const double* plainR,
+                    std::size_t n)
+{
+    consoleLevel_.add(consoleL, consoleR, n);
+    plainLevel_.add(plainL, plainR, n);
+    consoleSpectrum_.add(consoleL, consoleR, n);
+    plainSpectrum_.add(plainL, plainR, n);
+}
+
+std::string MixReport::svg(int stems) const
+{
+    const double width = 960, panel = 330;
+    std::string body;
+
+    // Levels over time.
+    const auto& cl = consoleLevel_.windows();
+    const auto& pl = plainLevel_.windows();
+    Chart levels;
+    levels.title = "Console sum vs plain sum of " + std::to_string(stems) + " stems: level (RMS, 50 ms windows)";
+    levels.notes.push_back("console sum: peak " + decibels(consoleLevel_.peakDb()) + " FS, RMS " +
+                           decibels(consoleLevel_.rmsDb()) + " FS");
+    levels.notes.push_back("plain sum:   peak " + decibels(plainLevel_.peakDb()) + " FS, RMS " +
+                           decibels(plainLevel_.rmsDb()) + " FS");
+    const double seconds = std::max(cl.empty() ? 0.0 : cl.back().first, 0.05);
+    levels.x = {0.0, seconds, "time (s)", false, niceTicks(0.0, seconds, 8)};
+    auto yr = rangeOf(cl, pl, -120.0);
+    yr.first = std::floor(yr.first / 6.0) * 6.0;
+    yr.second = std::ceil((yr.second + 1.0) / 6.0) * 6.0;
+    levels.y = {yr.first, yr.second, "level (dBFS)", false, niceTicks(yr.first, yr.second, 6)};
+    levels.series.push_back({cl, kConsoleColor, "console sum (channel encode, bus decode)"});
+    levels.series.push_back({pl, kPlainColor, "plain sum (same pan and fader, dry)"});
+    body += svgChart(levels, 0, 0, width, panel);
+
+    // Spectrum.
+    const auto cs = consoleSpectrum_.bands(sampleRate_, 20.0, 6.0);
+    const auto ps = plainSpectrum_.bands(sampleRate_, 20.0, 6.0);
+    Chart spectrum;
+    spectrum.title = "Average spectrum of the mid signal (1/6-octave bands)";
+    const double nyquist = sampleRate_ / 2.0;
+    std::vector<double> freqTicks;
+    for (double f : {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0})
+        if (f <= nyquist)
+            freqTicks.push_back(f);
+    spectrum.x = {20.0, nyquist, "frequency (Hz)", true, freqTicks};
+    auto sr = rangeOf(cs, ps, -190.0);
+    sr.first = std::floor(sr.first / 10.0) * 10.0;
+    sr.second = std::ceil((sr.second + 1.0) / 10.0) * 10.0;
+    spectrum.y = {sr.first, sr.second, "power (dB)", false, niceTicks(sr.first, sr.second, 6)};
+    spectrum.series.push_back({cs, kConsoleColor, "console sum"});
+    spectrum.series.push_back({ps, kPlainColor, "plain sum"});
+    body += svgChart(spectrum, 0, panel, width, panel);
+
+    // Difference per band.
+    Chart difference;
+    difference.title = "Console sum minus plain sum, per band";
+    std::vector<std::pair<double, double>> diff;
+    double largest = 0.5;
+    for (std::size_t i = 0; i < std::min(cs.size(), ps.size()); ++i)
+        if (cs[i].second > -190.0 && ps[i].second > -190.0) {
+            diff.emplace_back(cs[i].first, cs[i].second - ps[i].second);
+            largest = std::max(largest, std::fabs(diff.back().second));
+        }
+    const double span = std::ceil(largest * 1.1 * 2.0) / 2.0;
+    difference.x = spectrum.x;
+    difference.y = {-span, span, "difference (dB)", false, niceTicks(-span, span, 6)};
+    difference.series.push_back({{{20.0, 0.0}, {nyquist, 0.0}}, "#999999", "", true});
+    difference.series.push_back({diff, kDifferenceColor, "console - plain"});
+    body += svgChart(difference, 0, 2 * panel, width, panel);
+
+    return svgDocument(width, 3 * panel, body);
+}
+
+}  // namespace velmora_cli
