@@ -122,6 +122,9 @@ AudioWriter::AudioWriter(const std::string& path, double sampleRate, const Outpu
     if (!file_)
         throw CliError(ExitCode::outputUnwritable, "cannot write " + path + ": " + sf_strerror(nullptr));
     output_.releaseFd();
+    // No PEAK chunk: it carries a time stamp, and equal renders should give
+    // equal files.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // Integer outputs clip at full scale instead of wrapping around.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // libsndfile scales doubles of -1..1 to the integer range.

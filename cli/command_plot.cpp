@@ -71,10 +71,17 @@ int runPlot(const Args& args)
         throw CliError(ExitCode::usage, "plot needs one output file (velmora4 plot OUT.svg)");
     const std::string outPath = parsed.operands[0];
     RunOptions options = readRunOptions(parsed);
-    if (!parsed.has("--precision"))
-        options.precision = Precision::double64;  // curves without the output dither
     checkOutputFree(outPath, options.force);
     const auto library = PluginLibrary::open(options.pluginPath);
+    {
+        // Ask first: a mode control is needed, 64 bits are preferred
+        // (curves without the output dither) where the plug-in has them.
+        PluginInstance probe(library, kRate, options.block, Precision::single32);
+        probe.findParameter("Cha/Bus");
+        if (!parsed.has("--precision") && (probe.effect().flags & effFlagsCanDoubleReplacing) &&
+            probe.effect().processDoubleReplacing)
+            options.precision = Precision::double64;
+    }
 
     std::vector<double> input(kSettle + kRampFrames, -kReach), ramp(kRampFrames);
     for (std::size_t i = 0; i < kRampFrames; ++i) {
