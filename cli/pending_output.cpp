@@ -47,6 +47,14 @@ extern "C" void removePendingAndExit(int signal)
     for (int i = 0; i < kSlots; ++i)
         if (pendingUsed[i])
             unlink(pendingPaths[i]);
+    if (signal != SIGINT && signal != SIGTERM && signal != SIGHUP) {
+        // A fault, most likely inside a plug-in: say so in one line.
+        char text[] = "velmora4: crashed (signal NN)\n";
+        text[26] = static_cast<char>('0' + signal / 10 % 10);
+        text[27] = static_cast<char>('0' + signal % 10);
+        const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
+        (void)ignored;
+    }
     _exit(128 + signal);
 }
 
@@ -71,7 +79,7 @@ void installOutputCleanupHandlers()
     struct sigaction action {};
     action.sa_handler = removePendingAndExit;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         sigaction(signal, &action, nullptr);
 }
 

@@ -41,7 +41,9 @@ private:
     bool committed_ = false;
 };
 
-// Removes every uncommitted temporary file on SIGINT, SIGTERM and SIGHUP.
+// Removes every uncommitted temporary file when the program is interrupted
+// (SIGINT, SIGTERM, SIGHUP) or crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT), then exits with 128 + the signal number.
 void installOutputCleanupHandlers();
 
 }  // namespace velmora_cli

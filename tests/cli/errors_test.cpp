@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 
 #include "cli_paths.h"
@@ -105,6 +106,10 @@ TEST(Errors, EachKindHasItsCodeAndLeavesNoOutput)
          [&](const TempDir& d) {
              return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", d / "in.wav",
                                              d / "in48k.wav"};
+         }},
+        {"plug-in crashes while processing", 128 + SIGSEGV,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"render", d / "in.wav", d / "out.wav", "--plugin", CRASHING_PLUGIN};
          }},
         {"no 64-bit processing", 10,
          [&](const TempDir& d) {
