@@ -38,6 +38,17 @@ std::pair<double, double> rangeOf(const std::vector<std::pair<double, double>>& 
     return {std::max(low, high - 90.0), high};
 }
 
+// A decibel axis over both curves: at most 90 dB deep, values at or below
+// floor ignored, ends rounded out to multiples of step.
+ChartAxis decibelAxis(const std::vector<std::pair<double, double>>& a, const std::vector<std::pair<double, double>>& b,
+                      double floor, double step, const std::string& label)
+{
+    const auto range = rangeOf(a, b, floor);
+    const double low = std::floor(range.first / step) * step;
+    const double high = std::ceil((range.second + 1.0) / step) * step;
+    return {low, high, label, false, niceTicks(low, high, 6)};
+}
+
 }  // namespace
 
 MixReport::MixReport(double sampleRate)
@@ -74,10 +85,7 @@ std::string MixReport::svg(int stems) const
                            decibels(plainLevel_.rmsDb()) + " FS");
     const double seconds = std::max(cl.empty() ? 0.0 : cl.back().first, 0.05);
     levels.x = {0.0, seconds, "time (s)", false, niceTicks(0.0, seconds, 8)};
-    auto yr = rangeOf(cl, pl, -120.0);
-    yr.first = std::floor(yr.first / 6.0) * 6.0;
-    yr.second = std::ceil((yr.second + 1.0) / 6.0) * 6.0;
-    levels.y = {yr.first, yr.second, "level (dBFS)", false, niceTicks(yr.first, yr.second, 6)};
+    levels.y = decibelAxis(cl, pl, -120.0, 6.0, "level (dBFS)");
     levels.series.push_back({cl, kConsoleColor, "console sum (channel encode, bus decode)"});
     levels.series.push_back({pl, kPlainColor, "plain sum (same pan and fader, dry)"});
     body += svgChart(levels, 0, 0, width, panel);
@@ -93,10 +101,7 @@ std::string MixReport::svg(int stems) const
         if (f <= nyquist)
             freqTicks.push_back(f);
     spectrum.x = {20.0, nyquist, "frequency (Hz)", true, freqTicks};
-    auto sr = rangeOf(cs, ps, -190.0);
-    sr.first = std::floor(sr.first / 10.0) * 10.0;
-    sr.second = std::ceil((sr.second + 1.0) / 10.0) * 10.0;
-    spectrum.y = {sr.first, sr.second, "power (dB)", false, niceTicks(sr.first, sr.second, 6)};
+    spectrum.y = decibelAxis(cs, ps, -190.0, 10.0, "power (dB)");
     spectrum.series.push_back({cs, kConsoleColor, "console sum"});
     spectrum.series.push_back({ps, kPlainColor, "plain sum"});
     body += svgChart(spectrum, 0, panel, width, panel);
