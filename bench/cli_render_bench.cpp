@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,14 +20,6 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr double kSeconds = 600.0;
-
-std::string pluginPath()
-{
-    const std::string exe = VELMORA4_CLI;
-    const std::string built = exe.substr(0, exe.rfind('/')) + "/../vst/Velmora4.so";
-    struct stat info {};
-    return stat(built.c_str(), &info) == 0 ? built : std::string(VELMORA4_FALLBACK_PLUGIN);
-}
 
 const std::string& inputFile()
 {
@@ -77,7 +68,7 @@ void renderTenMinutes(benchmark::State& state, const char* precision, const char
 {
     const std::string in = inputFile();
     const std::string out = "/tmp/velmora4-bench-" + std::to_string(getpid()) + "-out.wav";
-    const std::string plugin = pluginPath();
+    const std::string plugin = VELMORA4_PLUGIN;
     for (auto _ : state) {
         const int code = run({VELMORA4_CLI, "render", in, out, "--plugin", plugin, "--precision", precision,
                               "--format", format, "--force", "--quiet"});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli_paths.h"
 #include "support/signals.h"
@@ -70,8 +71,10 @@ TEST(Info, Velmora4IdentityAndParameters)
          {"name: Velmora4\n", "vendor: larkspire\n", "product: larkspire Velmora4\n", "vendor version: 1000\n",
           "unique id: 'kzrw' (0x6B7A7277)\n", "category: effect (1)\n", "inputs: 2\n", "outputs: 2\n",
           "programs: 0\n", "flags: 0x00001030 CanReplacing ProgramChunks CanDoubleReplacing\n", "parameters: 4\n",
-          "  [0] name \"Cha/Bus\" label \"mode\" value 0.000000", "  [1] name \"Smooth\" label \"\" value 0.500000",
-          "  [2] name \"Pan\" label \"\" value 0.500000", "  [3] name \"Fader\" label \"\" value 1.000000"})
+          "  [0] name \"Cha/Bus\" label \"mode\" value 0.000000 display \"0.000000\"\n",
+          "  [1] name \"Smooth\" label \"\" value 0.500000 display \"0.500000\"\n",
+          "  [2] name \"Pan\" label \"\" value 0.500000 display \"0.500000\"\n",
+          "  [3] name \"Fader\" label \"\" value 1.000000 display \"1.000000\"\n"})
         EXPECT_NE(run.out.find(text), std::string::npos) << "missing: " << text << "in:\n" << run.out;
 }
 
@@ -80,12 +83,16 @@ TEST(Info, DefaultPluginIsTheOneBuiltNextToTheProgram)
 {
     TempDir dir;
     const RunResult run = velmora4({"info"}, dir);
-    if (exists(builtVelmora4())) {
-        ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_NE(run.out.find("name: Velmora4\n"), std::string::npos);
-    } else {
-        EXPECT_EQ(run.code, 7);
-    }
+    ASSERT_EQ(run.code, 0) << run.err;
+    ASSERT_EQ(run.out.rfind("plugin: ", 0), 0u) << run.out;
+    const std::string shown = run.out.substr(8, run.out.find('\n') - 8);
+    char* a = realpath(shown.c_str(), nullptr);
+    char* b = realpath(velmoraPlugin().c_str(), nullptr);
+    ASSERT_TRUE(a && b) << shown;
+    EXPECT_STREQ(a, b);
+    std::free(a);
+    std::free(b);
+    EXPECT_NE(run.out.find("name: Velmora4\n"), std::string::npos);
 }
 
 struct FormatCase {
