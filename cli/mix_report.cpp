@@ -49,6 +49,28 @@ ChartAxis decibelAxis(const std::vector<std::pair<double, double>>& a, const std
     return {low, high, label, false, niceTicks(low, high, 6)};
 }
 
+// a minus b point by point where both lie above floor, on a symmetric axis
+// at least half a decibel wide.
+Chart differenceChart(const std::string& title, const ChartAxis& x, const std::vector<std::pair<double, double>>& a,
+                      const std::vector<std::pair<double, double>>& b, double floor)
+{
+    std::vector<std::pair<double, double>> diff;
+    double largest = 0.5;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i].second > floor && b[i].second > floor) {
+            diff.emplace_back(a[i].first, a[i].second - b[i].second);
+            largest = std::max(largest, std::fabs(diff.back().second));
+        }
+    const double span = std::ceil(largest * 1.1 * 2.0) / 2.0;
+    Chart chart;
+    chart.title = title;
+    chart.x = x;
+    chart.y = {-span, span, "difference (dB)", false, niceTicks(-span, span, 6)};
+    chart.series.push_back({{{x.min, 0.0}, {x.max, 0.0}}, "#999999", "", true});
+    chart.series.push_back({diff, kDifferenceColor, "console - plain"});
+    return chart;
+}
+
 }  // namespace
 
 MixReport::MixReport(double sampleRate)
@@ -71,7 +93,7 @@ void MixReport::add(const double* consoleL, const double* consoleR, const double
 
 std::string MixReport::svg(int stems) const
 {
-    const double width = 960, panel = 330;
+    const double width = 960, panel = 300;
     std::string body;
 
     // Levels over time.
@@ -106,24 +128,12 @@ std::string MixReport::svg(int stems) const
     spectrum.series.push_back({ps, kPlainColor, "plain sum"});
     body += svgChart(spectrum, 0, panel, width, panel);
 
-    // Difference per band.
-    Chart difference;
-    difference.title = "Console sum minus plain sum, per band";
-    std::vector<std::pair<double, double>> diff;
-    double largest = 0.5;
-    for (std::size_t i = 0; i < std::min(cs.size(), ps.size()); ++i)
-        if (cs[i].second > -190.0 && ps[i].second > -190.0) {
-            diff.emplace_back(cs[i].first, cs[i].second - ps[i].second);
-            largest = std::max(largest, std::fabs(diff.back().second));
-        }
-    const double span = std::ceil(largest * 1.1 * 2.0) / 2.0;
-    difference.x = spectrum.x;
-    difference.y = {-span, span, "difference (dB)", false, niceTicks(-span, span, 6)};
-    difference.series.push_back({{{20.0, 0.0}, {nyquist, 0.0}}, "#999999", "", true});
-    difference.series.push_back({diff, kDifferenceColor, "console - plain"});
-    body += svgChart(difference, 0, 2 * panel, width, panel);
+    body += svgChart(differenceChart("Console sum minus plain sum, per band", spectrum.x, cs, ps, -190.0), 0,
+                     2 * panel, width, panel);
+    body += svgChart(differenceChart("Console sum minus plain sum, level per 50 ms window", levels.x, cl, pl, -120.0),
+                     0, 3 * panel, width, panel);
 
-    return svgDocument(width, 3 * panel, body);
+    return svgDocument(width, 4 * panel, body);
 }
 
 }  // namespace velmora_cli
