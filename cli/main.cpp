@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     std::srand(1);
     const std::vector<std::string> all(argv + 1, argv + argc);
     if (all.empty()) {
-        std::fputs(kHelpText, stderr);
+        std::fputs("velmora4: no command given (info, render, mix or plot; see velmora4 --help)\n", stderr);
         return static_cast<int>(ExitCode::usage);
     }
     const std::string command = all.front();

@@ -37,6 +37,21 @@ std::size_t mismatches(const std::vector<double>& a, const std::vector<double>& 
     return n;
 }
 
+// One block through the effect; at 32 bits the inputs are rounded to float.
+void runAt(int precision, TestEffect& fx, const std::vector<double>& l, const std::vector<double>& r,
+           std::vector<double>& outL, std::vector<double>& outR)
+{
+    const std::size_t n = l.size();
+    if (precision == 64) {
+        fx.run64(l.data(), r.data(), outL.data(), outR.data(), static_cast<int>(n));
+        return;
+    }
+    std::vector<float> fl(l.begin(), l.end()), fr(r.begin(), r.end()), gl(n), gr(n);
+    fx.run32(fl.data(), fr.data(), gl.data(), gr.data(), static_cast<int>(n));
+    outL.assign(gl.begin(), gl.end());
+    outR.assign(gr.begin(), gr.end());
+}
+
 class MixByHand : public ::testing::TestWithParam<int> {};
 
 // Three stems (stereo float, mono 24-bit, stereo 16-bit AIFF) of different
@@ -103,14 +118,7 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
                 TestEffect& fx = pass == 0 ? *channels[s] : *dry[s];
                 std::vector<double>& into = pass == 0 ? sum : plain;
                 std::vector<double> ol(n), orr(n);
-                if (precision == 32) {
-                    std::vector<float> fl(l.begin(), l.end()), fr(r.begin(), r.end()), gl(n), gr(n);
-                    fx.run32(fl.data(), fr.data(), gl.data(), gr.data(), static_cast<int>(n));
-                    ol.assign(gl.begin(), gl.end());
-                    orr.assign(gr.begin(), gr.end());
-                } else {
-                    fx.run64(l.data(), r.data(), ol.data(), orr.data(), static_cast<int>(n));
-                }
+                runAt(precision, fx, l, r, ol, orr);
                 for (std::size_t i = 0; i < n; ++i) {
                     into[2 * i] += ol[i];
                     into[2 * i + 1] += orr[i];
@@ -122,14 +130,7 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
             sl[i] = sum[2 * i];
             sr[i] = sum[2 * i + 1];
         }
-        if (precision == 32) {
-            std::vector<float> fl(sl.begin(), sl.end()), fr(sr.begin(), sr.end()), gl(n), gr(n);
-            bus.run32(fl.data(), fr.data(), gl.data(), gr.data(), static_cast<int>(n));
-            ml.assign(gl.begin(), gl.end());
-            mr.assign(gr.begin(), gr.end());
-        } else {
-            bus.run64(sl.data(), sr.data(), ml.data(), mr.data(), static_cast<int>(n));
-        }
+        runAt(precision, bus, sl, sr, ml, mr);
         for (std::size_t i = 0; i < n; ++i) {
             expectMix.push_back(ml[i]);
             expectMix.push_back(mr[i]);
