@@ -50,12 +50,16 @@ options:
                      .aif/.aiff, .flac (FLAC holds pcm16/pcm24 only; default pcm24).
                      Integer outputs are clipped at full scale, not dithered.
   --force            replace existing output files
-  --quiet            no progress display (progress only shows on a terminal)
+  --quiet            no progress display; progress goes to stderr only when
+                     stderr is a terminal, otherwise only errors are printed
 
 input: WAV, AIFF, FLAC and anything else libsndfile reads; 16/24/32-bit
 integer or 32/64-bit float; mono files are processed as stereo (the same
-signal on both sides). Outputs are written to a temporary file in the same
-directory and renamed when complete.
+signal on both sides). A plug-in with one input gets the left channel; one
+with one output feeds both sides. Outputs are written to a temporary file in
+the same directory and renamed when complete. Instances are created in a
+fixed order (mix: channels in stem order, the bus, then the dry strips) in a
+fresh process, so the same command gives the same samples every time.
 
 exit codes:
   0   success
@@ -69,6 +73,8 @@ exit codes:
   8   plug-in entry returned no effect
   9   stems at different sample rates
   10  plug-in cannot do what is asked (64-bit processing, no outputs)
+  128+N  stopped by signal N (interrupted, or a crash inside the plug-in);
+         unfinished outputs are removed
 )";
 
 }  // namespace velmora_cli
