@@ -71,7 +71,8 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
                                       {dir / "c.aiff:mode=0.25", dir / "c.aiff", {{0, 0.25f}}}};
 
     std::vector<std::string> args{"mix", "--plugin", velmoraPlugin(), "-o", dir / "mix.wav", "--dry", dir / "dry.wav",
-                                  "--block", std::to_string(block), "--precision", std::to_string(precision)};
+                                  "--block", std::to_string(block), "--precision", std::to_string(precision),
+                                  "--bus-set", "smooth=0.2"};
     if (precision == 64)
         args.insert(args.end(), {"--format", "double"});
     for (const auto& s : stems)
@@ -94,6 +95,7 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
     }
     TestEffect bus(library, static_cast<float>(rate), block);
     bus.set(0, 1.0f);
+    bus.set(1, 0.2f);
     for (const auto& s : stems) {
         dry.push_back(std::make_unique<TestEffect>(library, static_cast<float>(rate), block));
         for (const auto& p : s.settings)

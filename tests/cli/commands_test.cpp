@@ -95,6 +95,24 @@ TEST(Info, DefaultPluginIsTheOneBuiltNextToTheProgram)
     EXPECT_NE(run.out.find("name: Velmora4\n"), std::string::npos);
 }
 
+// Progress shows only on a terminal (elsewhere stderr stays empty, as every
+// other test checks), and --quiet silences it there too.
+TEST(Progress, OnATerminalUnlessQuiet)
+{
+    TempDir dir;
+    const auto tone = velmora_test::sine(48000 * 5, 0.5, 0.01);
+    writeAudio(dir / "in.wav", 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {tone, tone});
+    const RunResult shown =
+        runOnTerminal(program(), {"render", dir / "in.wav", dir / "a.wav", "--plugin", velmoraPlugin()});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.err.find("rendering"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("100%"), std::string::npos) << shown.err;
+    const RunResult quiet =
+        runOnTerminal(program(), {"render", dir / "in.wav", dir / "b.wav", "--plugin", velmoraPlugin(), "--quiet"});
+    EXPECT_EQ(quiet.code, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
 struct FormatCase {
     const char* file;
     const char* format;  // nullptr: default
