@@ -45,15 +45,21 @@ int main(int argc, char** argv)
         return 0;
     }
     try {
+        int code;
         if (command == "info")
-            return runInfo(rest);
-        if (command == "render")
-            return runRender(rest);
-        if (command == "mix")
-            return runMix(rest);
-        if (command == "plot")
-            return runPlot(rest);
-        throw CliError(ExitCode::usage, "unknown command \"" + command + "\" (info, render, mix or plot)");
+            code = runInfo(rest);
+        else if (command == "render")
+            code = runRender(rest);
+        else if (command == "mix")
+            code = runMix(rest);
+        else if (command == "plot")
+            code = runPlot(rest);
+        else
+            throw CliError(ExitCode::usage, "unknown command \"" + command + "\" (info, render, mix or plot)");
+        // What info printed must have arrived (a full disk, a closed pipe).
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw CliError(ExitCode::outputUnwritable, "cannot write to standard output");
+        return code;
     } catch (const CliError& error) {
         std::fprintf(stderr, "velmora4: %s\n", error.what());
         return static_cast<int>(error.code());
