@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/velmora_engine.h"
+#include "support/literal_reference.h"
 
 using namespace velmora;
 
@@ -136,6 +138,25 @@ TEST(BlockTimingFigures, IntervalTable)
     // Smooth 1 gives 99999 at every rate.
     for (double rate : {8000.0, 11025.0, 384000.0, 768000.0, 1e7})
         EXPECT_EQ(beginBlock(rate, 1.0).interval, 99999) << rate;
+}
+
+// Over a grid of 32-bit rates and Smooth values every field of the timing
+// matches the literal evaluation bit for bit.
+TEST(BlockTimingFigures, GridAgainstLiteral)
+{
+    const float rates[] = {8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 88200.0f,
+                           96000.0f, 176400.0f, 192000.0f, 352800.0f, 384000.0f, 12345.678f, 700.0f, 689.0f};
+    for (float rate : rates)
+        for (int i = 0; i <= 2000; ++i) {
+            const float smooth = static_cast<float>(i) / 2000.0f;
+            const BlockTiming t = beginBlock(static_cast<double>(rate), static_cast<double>(smooth));
+            const velmora_literal::Timing ref =
+                velmora_literal::blockTiming(static_cast<double>(rate), static_cast<double>(smooth));
+            ASSERT_EQ(t.interval, ref.interval) << rate << " " << smooth;
+            ASSERT_EQ(std::memcmp(&t.phaseStep, &ref.phaseStep, sizeof(double)), 0) << rate << " " << smooth;
+            ASSERT_EQ(std::memcmp(&t.updateThreshold, &ref.updateThreshold, sizeof(double)), 0)
+                << rate << " " << smooth;
+        }
 }
 
 // Rates too low for an interval of one frame, and rates or Smooth values

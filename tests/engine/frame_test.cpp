@@ -255,10 +255,12 @@ TEST(Modes, HalfIsDryButTheHistoryMoves)
     processStereo64(state, EngineParamsView(params), 44100.0, inL.data(), inR.data(), outL.data(), outR.data(),
                     frames);
     for (std::int32_t i = 0; i < frames; ++i) {
-        if (std::fabs(inL[i]) >= 1.18e-23)
+        if (std::fabs(inL[i]) >= 1.18e-23) {
             ASSERT_EQ(outL[i], inL[i] * targets[0]) << i;
-        if (std::fabs(inR[i]) >= 1.18e-23)
+        }
+        if (std::fabs(inR[i]) >= 1.18e-23) {
             ASSERT_EQ(outR[i], inR[i] * targets[1]) << i;
+        }
     }
     EXPECT_NE(std::memcmp(&historyBefore, &state.historyL, sizeof historyBefore), 0);
     EXPECT_NE(state.historyR.lastResidual, 0.0);
@@ -424,9 +426,10 @@ TEST(NonFiniteInput, ThirtyTwoBitPaths)
                                      refR.data(), frames);
             EXPECT_TRUE(sameBits(out, refOut)) << value << " " << mode;
             EXPECT_TRUE(sameBits(outR, refR)) << value << " " << mode;
-            if (!std::isfinite(value))
+            if (!std::isfinite(value)) {
                 for (std::uint32_t i = bad + 1; i < frames; ++i)
                     ASSERT_TRUE(std::isfinite(out[i])) << value << " " << mode << " " << i;
+            }
 
             std::srand(31);
             MonoEngineState mono;
@@ -466,8 +469,94 @@ TEST(DegenerateRates, ProcessWithoutFault)
             EXPECT_EQ(literal::snapshot(ref), literal::snapshotOfStereo(state)) << rate << " " << smooth;
             for (float v : outL)
                 ASSERT_TRUE(std::isfinite(v)) << rate << " " << smooth;
-            if (beginBlock(rate, smooth).interval == 1)
+            if (beginBlock(rate, smooth).interval == 1) {
                 EXPECT_EQ(state.scheduler.curve[0].gain, state.scheduler.curve[0].target) << rate;
+            }
         }
     }
+}
+
+// Inputs of magnitude below 1.18e-23 (strictly) become the channel's word
+// times 1.18e-17; the guard only reads the word. NaN passes through.
+TEST(InputGuard, ReplacesNearSilenceOnly)
+{
+    const double bound = 1.18e-23;
+    const NoiseState noise{4294967295u};
+    const double substitute = 4294967295.0 * 1.18e-17;
+    struct Case {
+        double x;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {0.0, true},
+        {-0.0, true},
+        {1e-24, true},
+        {-1e-24, true},
+        {std::nextafter(bound, 0.0), true},
+        {-std::nextafter(bound, 0.0), true},
+        {5e-324, true},
+        {static_cast<double>(1e-40f), true},
+        {bound, false},
+        {-bound, false},
+        {std::nextafter(bound, 1.0), false},
+        {1e-3, false},
+        {-std::numeric_limits<double>::infinity(), false},
+    };
+    for (const Case& c : cases) {
+        const double guarded = guardInput(c.x, noise);
+        if (c.replaced)
+            EXPECT_EQ(guarded, substitute) << c.x;
+        else
+            EXPECT_EQ(guarded, c.x) << c.x;
+    }
+    EXPECT_TRUE(std::isnan(guardInput(std::numeric_limits<double>::quiet_NaN(), noise)));
+    EXPECT_LT(substitute, 5.07e-8);
+    EXPECT_EQ(guardInput(0.0, NoiseState{16386u}), 16386.0 * 1.18e-17);
+}
+
+// Silence reaches the stages as non-negative values that change from frame
+// to frame: at mode 0.5 with the gain settled, the 64-bit output is the
+// substitute times the gain.
+TEST(InputGuard, SilenceBecomesSmallChangingValues)
+{
+    EngineParams params;
+    params.mode = 0.5f;
+    params.smooth = 0.0f;
+    double targets[2];
+    stereoTargets(params.pan, params.fader, targets);
+    StereoEngineState state = seededStereo(47);
+    const std::int32_t frames = 1000;
+    std::vector<double> silence(frames, 0.0), outL(frames), outR(frames);
+    processStereo64(state, EngineParamsView(params), 44100.0, silence.data(), silence.data(), outL.data(),
+                    outR.data(), 3 * 64);
+    NoiseState left = state.noiseL, right = state.noiseR;
+    processStereo64(state, EngineParamsView(params), 44100.0, silence.data(), silence.data(), outL.data(),
+                    outR.data(), frames);
+    for (std::int32_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(outL[i], static_cast<double>(left.word) * 1.18e-17 * targets[0]) << i;
+        ASSERT_EQ(outR[i], static_cast<double>(right.word) * 1.18e-17 * targets[1]) << i;
+        ASSERT_GT(outL[i], 0.0);
+        if (i > 0) {
+            ASSERT_NE(outL[i], outL[i - 1]);
+        }
+        stepNoise(left);
+        stepNoise(right);
+        spreadRight(left, right);
+    }
+    EXPECT_EQ(left.word, state.noiseL.word);
+    EXPECT_EQ(right.word, state.noiseR.word);
+}
+
+// The mono word takes exactly one step per frame, never a spread step.
+TEST(InputGuard, MonoWordStepsOncePerFrame)
+{
+    std::srand(53);
+    MonoEngineState state;
+    resetEngineState(state);
+    NoiseState expected = state.noise;
+    std::vector<float> buffer = velmora_test::silence(5000);
+    processMono32(state, EngineParamsView(EngineParams{}), 44100.0, buffer.data(), buffer.data(), 5000, 1);
+    for (int i = 0; i < 5000; ++i)
+        stepNoise(expected);
+    EXPECT_EQ(state.noise.word, expected.word);
 }

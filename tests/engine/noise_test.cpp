@@ -100,8 +100,9 @@ TEST(NoiseSeeding, ResetFollowsTheCLibraryGenerator)
         NoiseState noise;
         seedNoise(noise);
         ASSERT_GE(noise.word, 16386u);
-        if (RAND_MAX == 2147483647)
+        if (RAND_MAX == 2147483647) {
             ASSERT_GE(noise.word, 2147483649u);
+        }
     }
 }
 
@@ -166,8 +167,9 @@ TYPED_TEST(DitherTest, ZeroGivesTheTerm)
     NoiseState noise{2463534242u};
     for (int i = 0; i < 100000; ++i) {
         stepNoise(noise);
-        if (noise.word != 2147483647u)
+        if (noise.word != 2147483647u) {
             ASSERT_NE(ditherToFloat<TypeParam>(0.0, noise), 0.0f) << noise.word;
+        }
     }
 }
 
@@ -210,10 +212,11 @@ TYPED_TEST(DitherTest, TermDecidesNearTies)
         EXPECT_EQ(ditherToFloat<TypeParam>(c.v, NoiseState{c.word}), static_cast<float>(c.expected))
             << c.v << " " << c.word;
     // The double form is the stated sum rounded twice.
-    if (std::is_same<TypeParam, double>::value)
+    if (std::is_same<TypeParam, double>::value) {
         for (std::uint32_t w : {1u, 77777u, 4294967295u})
             EXPECT_EQ(ditherToFloat<double>(midpoint, NoiseState{w}),
                       static_cast<float>(midpoint + ditherTerm(w, 1)));
+    }
 }
 
 // The exponent is the frexp one of the value rounded to float. At the
@@ -229,8 +232,9 @@ TYPED_TEST(DitherTest, TermScalesWithTheFloatExponent)
         std::frexp(static_cast<float>(midpoint), &exponent);
         EXPECT_EQ(ditherToFloat<TypeParam>(midpoint, NoiseState{3000000000u}), high) << e;
         EXPECT_EQ(ditherToFloat<TypeParam>(midpoint, NoiseState{1u}), low) << e;
-        if (std::is_same<TypeParam, double>::value)
+        if (std::is_same<TypeParam, double>::value) {
             EXPECT_EQ(ditherToFloat<double>(midpoint, NoiseState{3000000000u}),
                       static_cast<float>(midpoint + ditherTerm(3000000000u, exponent)));
+        }
     }
 }
