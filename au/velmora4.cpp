@@ -39,11 +39,7 @@ private:
 Velmora4::Velmora4(ComponentInstance component) : AUEffectBase(component, true)
 {
     CreateElements();
-    Globals()->UseIndexedParameters(kNumberOfParameters);
-    SetParameter(kParam_Mode, 0.0f);
-    SetParameter(kParam_Smooth, 0.5f);
-    SetParameter(kParam_Pan, 0.5f);
-    SetParameter(kParam_Fader, 1.0f);
+    useParameterTable(*this, kParameters);
 }
 
 Velmora4::~Velmora4() = default;
@@ -77,13 +73,7 @@ OSStatus Velmora4::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
 OSStatus Velmora4::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                     AudioUnitParameterInfo& outParameterInfo)
 {
-    outParameterInfo.flags = kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable;
-    if (inScope != kAudioUnitScope_Global)
-        return kAudioUnitErr_InvalidParameter;
-    if (inParameterID > kParam_Fader)
-        return kAudioUnitErr_InvalidParameter;
-    describeParameter(kParameters[inParameterID], outParameterInfo);
-    return noErr;
+    return describeParameterFromTable(kParameters, inScope, inParameterID, outParameterInfo);
 }
 
 OSStatus Velmora4::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*)

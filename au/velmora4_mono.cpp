@@ -29,10 +29,7 @@ private:
 Velmora4Mono::Velmora4Mono(ComponentInstance component) : AUEffectBase(component, true)
 {
     CreateElements();
-    Globals()->UseIndexedParameters(kNumberOfParameters);
-    SetParameter(kParam_Mode, 0.0f);
-    SetParameter(kParam_Smooth, 0.5f);
-    SetParameter(kParam_Fader, 1.0f);
+    useParameterTable(*this, kParameters);
 }
 
 Velmora4Mono::~Velmora4Mono() = default;
@@ -60,13 +57,7 @@ OSStatus Velmora4Mono::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inSc
 OSStatus Velmora4Mono::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                         AudioUnitParameterInfo& outParameterInfo)
 {
-    outParameterInfo.flags = kAudioUnitParameterFlag_IsWritable | kAudioUnitParameterFlag_IsReadable;
-    if (inScope != kAudioUnitScope_Global)
-        return kAudioUnitErr_InvalidParameter;
-    if (inParameterID > kParam_Fader)
-        return kAudioUnitErr_InvalidParameter;
-    describeParameter(kParameters[inParameterID], outParameterInfo);
-    return noErr;
+    return describeParameterFromTable(kParameters, inScope, inParameterID, outParameterInfo);
 }
 
 OSStatus Velmora4Mono::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*)

@@ -30,7 +30,7 @@ float clampUnit(float value)
 
 }  // namespace
 
-Velmora4::Velmora4(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 0, velmora::kNumParams)
+Velmora4::Velmora4(audioMasterCallback host) : AudioEffectX(host, 0, velmora::kNumParams)
 {
     velmora::resetEngineState(engine);
     canDoSet.insert("plugAsChannelInsert");

@@ -48,8 +48,10 @@ std::vector<UInt64> AUBufferStorage::MakeList(UInt32 channels)
 void AUBufferStorage::Allocate(UInt32 channels, UInt32 maxFrames)
 {
     const std::size_t samples = checkedProduct(channels, maxFrames);
-    checkedProduct(samples, sizeof(Float32));
-    std::vector<Float32> storage(samples, 0.0f);
+    std::vector<Float32> storage;
+    if (samples > storage.max_size())
+        throw std::bad_alloc();
+    storage.assign(samples, 0.0f);
     std::vector<UInt64> list = MakeList(channels);
     std::vector<UInt64> slice = MakeList(channels);
     mSamples.swap(storage);
