@@ -15,38 +15,21 @@
 #include <cstring>
 #include <vector>
 
-#include "AudioUnitTypes.h"
 #include "AUElement.h"
+#include "AudioUnitTypes.h"
 #include "Components.h"
 #include "fuzz_input.h"
+#include "support/component_request.h"
 
 extern "C" ComponentResult Velmora4Entry(ComponentParameters* params, void* obj);
 extern "C" ComponentResult Velmora4MonoEntry(ComponentParameters* params, void* obj);
 
 namespace {
 
-using Entry = ComponentResult (*)(ComponentParameters*, void*);
+using component_request::Entry;
 
-ComponentResult send(Entry entry, void* obj, SInt16 what, std::initializer_list<long> args)
-{
-    struct {
-        ComponentParameters head;
-        long more[8];
-    } p = {};
-    p.head.what = what;
-    p.head.paramSize = static_cast<UInt8>(args.size() * sizeof(long));
-    long* slot = p.head.params;
-    for (long a : args)
-        *slot++ = a;
-    return entry(&p.head, obj);
-}
+using component_request::request;
 
-long bits(Float32 v)
-{
-    UInt32 b;
-    std::memcpy(&b, &v, sizeof b);
-    return static_cast<long>(b);
-}
 template <typename T>
 long ptr(T* p)
 {
@@ -117,9 +100,8 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
         const std::uint8_t which = in.take<std::uint8_t>();
         UInt32 size = 0;
         Boolean writable = 0;
-        send(entry, obj, kAudioUnitGetPropertyInfoSelect,
-             {static_cast<long>(id), static_cast<long>(scope), static_cast<long>(element),
-              (which & 1) ? ptr(&size) : 0, (which & 2) ? ptr(&writable) : 0});
+        request(entry, obj, kAudioUnitGetPropertyInfoSelect, static_cast<long>(id), static_cast<long>(scope),
+                static_cast<long>(element), (which & 1) ? ptr(&size) : 0, (which & 2) ? ptr(&writable) : 0);
         break;
     }
     case 1: {  // GetProperty
@@ -127,9 +109,8 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
         std::vector<unsigned char> room(in.take<std::uint16_t>() % 1024 + 1);
         UInt32 size = static_cast<UInt32>(in.take<std::uint16_t>() % (room.size() + 1));
         const bool nullData = in.take<std::uint8_t>() % 8 == 0;
-        send(entry, obj, kAudioUnitGetPropertySelect,
-             {static_cast<long>(id), static_cast<long>(scope), static_cast<long>(element),
-              nullData ? 0 : ptr(room.data()), ptr(&size)});
+        request(entry, obj, kAudioUnitGetPropertySelect, static_cast<long>(id), static_cast<long>(scope),
+                static_cast<long>(element), nullData ? 0 : ptr(room.data()), ptr(&size));
         break;
     }
     case 2: {  // SetProperty
@@ -143,25 +124,23 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
             data.assign(data.size(), 0);  // too short to name a function
         }
         tame(id, data);
-        send(entry, obj, kAudioUnitSetPropertySelect,
-             {static_cast<long>(id), static_cast<long>(scope), static_cast<long>(element), ptr(data.data()),
-              static_cast<long>(data.size())});
+        request(entry, obj, kAudioUnitSetPropertySelect, static_cast<long>(id), static_cast<long>(scope),
+                static_cast<long>(element), ptr(data.data()), static_cast<long>(data.size()));
         break;
     }
     case 3: {  // GetParameter
         const UInt32 id = pickSmall(in), scope = pickSmall(in), element = pickSmall(in);
         Float32 value = 0.0f;
         const bool nullOut = in.take<std::uint8_t>() % 8 == 0;
-        send(entry, obj, kAudioUnitGetParameterSelect,
-             {static_cast<long>(id), static_cast<long>(scope), static_cast<long>(element), nullOut ? 0 : ptr(&value)});
+        request(entry, obj, kAudioUnitGetParameterSelect, static_cast<long>(id), static_cast<long>(scope),
+                static_cast<long>(element), nullOut ? 0 : ptr(&value));
         break;
     }
     case 4: {  // SetParameter
         const UInt32 id = pickSmall(in), scope = pickSmall(in), element = pickSmall(in);
         const Float32 value = in.take<Float32>();
-        send(entry, obj, kAudioUnitSetParameterSelect,
-             {static_cast<long>(id), static_cast<long>(scope), static_cast<long>(element), bits(value),
-              static_cast<long>(in.take<UInt32>())});
+        request(entry, obj, kAudioUnitSetParameterSelect, static_cast<long>(id), static_cast<long>(scope),
+                static_cast<long>(element), value, static_cast<long>(in.take<UInt32>()));
         break;
     }
     case 5: {  // ScheduleParameters
@@ -177,19 +156,21 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
                 events[i].eventValues.immediate.bufferOffset %= 5000;
             }
         const bool nullList = n == 0 && in.take<std::uint8_t>() % 2 == 0;
-        send(entry, obj, kAudioUnitScheduleParametersSelect, {nullList ? 0 : ptr(events.data()), static_cast<long>(n)});
+        request(entry, obj, kAudioUnitScheduleParametersSelect, nullList ? 0 : ptr(events.data()),
+                static_cast<long>(n));
         break;
     }
     case 6: {  // life cycle
         const std::uint8_t which = in.take<std::uint8_t>() % 4;
         if (which == 0)
-            send(entry, obj, kAudioUnitInitializeSelect, {});
+            request(entry, obj, kAudioUnitInitializeSelect);
         else if (which == 1)
-            send(entry, obj, kAudioUnitUninitializeSelect, {});
-        else if (which == 2)
-            send(entry, obj, kAudioUnitResetSelect, {static_cast<long>(pickSmall(in)), static_cast<long>(pickSmall(in))});
-        else
-            send(entry, obj, kComponentVersionSelect, {});
+            request(entry, obj, kAudioUnitUninitializeSelect);
+        else if (which == 2) {
+            const UInt32 scope = pickSmall(in);
+            request(entry, obj, kAudioUnitResetSelect, scope, pickSmall(in));
+        } else
+            request(entry, obj, kComponentVersionSelect);
         break;
     }
     case 7:
@@ -224,18 +205,17 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
         AudioUnitRenderActionFlags flags = in.take<UInt32>();
         const AudioTimeStamp stamp = {};
         const bool nullStamp = (mode & 4) != 0;
-        send(entry, obj, kAudioUnitRenderSelect,
-             {ptr(&flags), nullStamp ? 0 : ptr(&stamp), static_cast<long>(bus), static_cast<long>(frames),
-              ptr(&list.head)});
+        request(entry, obj, kAudioUnitRenderSelect, ptr(&flags), nullStamp ? 0 : ptr(&stamp), static_cast<long>(bus),
+                static_cast<long>(frames), ptr(&list.head));
         break;
     }
     case 9: {  // selectors the kit does not know, and CanDo
         SInt16 what = in.take<SInt16>();
         const bool known = (what >= -4 && what <= 7) || what == 9 || what == 14 || what == 17;
         if (what == kComponentCanDoSelect)
-            send(entry, obj, what, {static_cast<long>(in.take<SInt16>())});
+            request(entry, obj, what, static_cast<long>(in.take<SInt16>()));
         else if (!known)
-            send(entry, obj, what, {0, 0, 0, 0, 0});
+            request(entry, obj, what, 0, 0, 0, 0, 0);
         break;
     }
     }
@@ -248,18 +228,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput in(data, size);
     const Entry entry = (in.take<std::uint8_t>() & 1) ? Velmora4MonoEntry : Velmora4Entry;
     ComponentInstanceRecord record = {nullptr};
-    if (send(entry, nullptr, kComponentOpenSelect, {ptr(&record)}) != noErr || record.storage == nullptr)
+    if (request(entry, nullptr, kComponentOpenSelect, ptr(&record)) != noErr || record.storage == nullptr)
         std::abort();
     void* obj = record.storage;
     Upstream upstream;
     // Most runs start connected, so renders reach the effect.
     if (in.take<std::uint8_t>() % 4 != 0) {
         const AURenderCallbackStruct cb = {&Upstream::callback, &upstream};
-        send(entry, obj, kAudioUnitSetPropertySelect,
-             {kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, ptr(&cb), sizeof cb});
+        request(entry, obj, kAudioUnitSetPropertySelect, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
+                ptr(&cb), sizeof cb);
     }
     for (int i = 0; i < 128 && !in.empty(); ++i)
         step(entry, obj, upstream, in);
-    send(entry, obj, kComponentCloseSelect, {ptr(&record)});
+    request(entry, obj, kComponentCloseSelect, ptr(&record));
     return 0;
 }

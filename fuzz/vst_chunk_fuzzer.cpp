@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             float stored;
             std::memcpy(&stored, data + 4 * i, sizeof stored);
-            const float expected = std::isnan(stored) ? defaults[i] : stored < 0.0f ? 0.0f : stored > 1.0f ? 1.0f : stored;
+            const float expected = std::isnan(stored) ? defaults[i]
+                : stored < 0.0f                       ? 0.0f
+                : stored > 1.0f                       ? 1.0f
+                                                      : stored;
             require(std::memcmp(&values[i], &expected, sizeof(float)) == 0);
         }
     }

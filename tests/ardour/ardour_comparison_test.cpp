@@ -103,8 +103,8 @@ bool writeWav(const std::string& path, const Stereo& s, int rate)
         frames[2 * i] = s.left[i];
         frames[2 * i + 1] = s.right[i];
     }
-    const bool ok = sf_writef_float(f, frames.data(), static_cast<sf_count_t>(s.frames())) ==
-                    static_cast<sf_count_t>(s.frames());
+    const bool ok =
+        sf_writef_float(f, frames.data(), static_cast<sf_count_t>(s.frames())) == static_cast<sf_count_t>(s.frames());
     return sf_close(f) == 0 && ok;
 }
 
@@ -188,8 +188,8 @@ Stereo reference(const reference_impl::State& afterPreroll, const reference_impl
     out.right.resize(frames);
     for (std::size_t at = 0; at < frames; at += 1024) {
         const std::size_t n = std::min<std::size_t>(1024, frames - at);
-        reference_impl::process(state, params, rate, &input.left[at], &input.right[at], &out.left[at],
-                                &out.right[at], static_cast<std::int32_t>(n));
+        reference_impl::process(state, params, rate, &input.left[at], &input.right[at], &out.left[at], &out.right[at],
+                                static_cast<std::int32_t>(n));
     }
     return out;
 }
@@ -277,8 +277,7 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     ASSERT_TRUE(writeWav(work + "/in.wav", input, c.rate));
 
     const std::string command = std::string("'") + VELMORA_ARDOUR_RENDER + "' '" + VELMORA_VST_SO + "' '" + work +
-                                "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c.params) + " > '" +
-                                work + "/render.log' 2>&1";
+        "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c.params) + " > '" + work + "/render.log' 2>&1";
     const int rc = std::system(command.c_str());
     std::string log;
     if (std::FILE* f = std::fopen((work + "/render.log").c_str(), "r")) {

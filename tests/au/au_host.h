@@ -16,10 +16,11 @@
 
 #include "AudioUnitTypes.h"
 #include "Components.h"
+#include "support/component_request.h"
 
 namespace au_test {
 
-using Entry = ComponentResult (*)(ComponentParameters*, void*);
+using component_request::Entry;
 
 class AudioUnitLibrary {
 public:
@@ -45,37 +46,8 @@ private:
     Entry entry_ = nullptr;
 };
 
-template <typename T>
-long toSlot(T value)
-{
-    if constexpr (std::is_same<T, Float32>::value) {
-        UInt32 bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return static_cast<long>(bits);
-    } else if constexpr (std::is_pointer<T>::value || std::is_null_pointer<T>::value) {
-        return reinterpret_cast<long>(value);
-    } else if constexpr (std::is_signed<T>::value) {
-        return static_cast<long>(value);
-    } else {
-        return static_cast<long>(static_cast<UInt64>(value));
-    }
-}
-
-// Sends one request to an entry; obj is the instance's stored object.
-template <typename... Args>
-ComponentResult request(Entry entry, void* obj, SInt16 what, Args... args)
-{
-    constexpr std::size_t count = sizeof...(Args);
-    alignas(ComponentParameters) unsigned char storage[sizeof(ComponentParameters) + 8 * sizeof(long)] = {};
-    auto* params = reinterpret_cast<ComponentParameters*>(storage);
-    params->what = what;
-    params->paramSize = static_cast<UInt8>(count * sizeof(long));
-    long* slots = reinterpret_cast<long*>(storage + offsetof(ComponentParameters, params));
-    const long packed[count + 1] = {toSlot(args)..., 0};
-    for (std::size_t i = 0; i < count; ++i)
-        slots[i] = packed[i];
-    return entry(params, obj);
-}
+using component_request::request;
+using component_request::toSlot;
 
 // The host's side of one render: per-channel input, where it starts, and what
 // the callback reports.

@@ -10,16 +10,16 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "AUElement.h"
 #include "AudioUnitTypes.h"
 #include "Components.h"
+#include "support/component_request.h"
 
 namespace au_host {
 
-using Entry = ComponentResult (*)(ComponentParameters*, void*);
+using component_request::Entry;
 
 class Library {
 public:
@@ -48,35 +48,7 @@ private:
     Entry entry_ = nullptr;
 };
 
-template <typename T>
-long toSlot(T value)
-{
-    if constexpr (std::is_same<T, Float32>::value) {
-        UInt32 bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return static_cast<long>(bits);
-    } else if constexpr (std::is_pointer<T>::value) {
-        return reinterpret_cast<long>(value);
-    } else {
-        return static_cast<long>(value);
-    }
-}
-
-template <typename... Args>
-ComponentResult request(Entry entry, void* obj, SInt16 what, Args... args)
-{
-    struct {
-        ComponentParameters head;
-        long more[8];
-    } p = {};
-    p.head.what = what;
-    p.head.paramSize = static_cast<UInt8>(sizeof...(Args) * sizeof(long));
-    const long slots[] = {toSlot(args)..., 0};
-    long* out = p.head.params;
-    for (std::size_t i = 0; i < sizeof...(Args); ++i)
-        out[i] = slots[i];
-    return entry(&p.head, obj);
-}
+using component_request::request;
 
 // The upstream unit: hands out consecutive frames of per-channel input.
 struct Feed {
@@ -165,7 +137,7 @@ public:
     bool setLayout(Float64 rate, UInt32 in, UInt32 out)
     {
         return setFormat(kAudioUnitScope_Input, rate, in) == noErr &&
-               setFormat(kAudioUnitScope_Output, rate, out) == noErr;
+            setFormat(kAudioUnitScope_Output, rate, out) == noErr;
     }
     OSStatus connect(Feed& feed)
     {

@@ -103,9 +103,9 @@ struct Running {
         : unit(lib.entry()), feed(noiseFeed(f.channels, seed)), out(f.channels, std::vector<float>(maxFrames))
     {
         ok = unit.open() && unit.setLayout(rate, f.channels, f.channels) && unit.connect(feed) == noErr &&
-             unit.setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &maxFrames,
-                              sizeof maxFrames) == noErr &&
-             unit.initialize() == noErr;
+            unit.setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &maxFrames,
+                             sizeof maxFrames) == noErr &&
+            unit.initialize() == noErr;
     }
     OSStatus render(UInt32 frames) { return unit.render(frames, out); }
 };
@@ -346,8 +346,9 @@ void checkState()
                 values.push_back(r.unit.parameter(id));
             for (UInt32 id = 0; id < f.parameters; ++id)
                 r.unit.setParameter(id, static_cast<float>(rnd.unit()));
-            if (saved.empty() || r.unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0,
-                                                    saved.data(), static_cast<UInt32>(saved.size())) != noErr) {
+            if (saved.empty() ||
+                r.unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved.data(),
+                                   static_cast<UInt32>(saved.size())) != noErr) {
                 fail(check, std::string(f.name) + ": class info cannot be saved or restored");
                 return;
             }
@@ -494,11 +495,11 @@ void checkAuval()
             UInt32 in, out;
             bool accepted;
         };
-        const std::vector<Layout> layouts =
-            f.parameters == 4 ? std::vector<Layout>{{2, 2, true}, {1, 1, false}, {1, 2, false}, {2, 1, false},
-                                                    {3, 3, false}, {6, 6, false}}
-                              : std::vector<Layout>{{1, 1, true}, {2, 2, true}, {6, 6, true}, {1, 2, false},
-                                                    {2, 1, false}, {2, 3, false}};
+        const std::vector<Layout> layouts = f.parameters == 4
+            ? std::vector<Layout>{{2, 2, true},  {1, 1, false}, {1, 2, false},
+                                  {2, 1, false}, {3, 3, false}, {6, 6, false}}
+            : std::vector<Layout>{{1, 1, true},  {2, 2, true},  {6, 6, true},
+                                  {1, 2, false}, {2, 1, false}, {2, 3, false}};
         for (const Layout& l : layouts) {
             Unit u(lib.entry());
             Feed feed = noiseFeed(l.in, 1);
@@ -512,8 +513,9 @@ void checkAuval()
             const OSStatus rendered = u.render(64, out);
             if (l.accepted ? (s != noErr || rendered != noErr)
                            : (s != kAudioUnitErr_FormatNotSupported || rendered != kAudioUnitErr_Uninitialized))
-                fail(check, n + ": layout " + std::to_string(l.in) + " in, " + std::to_string(l.out) +
-                                " out answered " + std::to_string(s));
+                fail(check,
+                     n + ": layout " + std::to_string(l.in) + " in, " + std::to_string(l.out) + " out answered " +
+                         std::to_string(s));
             ++cases;
         }
 
@@ -610,8 +612,8 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> checks(argv + 3, argv + argc);
     if (checks.empty())
-        checks = {"open-close", "second-instance", "rates-blocks", "automation", "state", "threads", "allocations",
-                  "auval"};
+        checks = {"open-close", "second-instance", "rates-blocks", "automation",
+                  "state",      "threads",         "allocations",  "auval"};
     for (const std::string& c : checks) {
         if (c == "open-close")
             checkOpenClose();

@@ -104,10 +104,7 @@ public:
     void setParameter(VstInt32 index, float value) const { e_->setParameter(e_, index, value); }
     float getParameter(VstInt32 index) const { return e_->getParameter(e_, index); }
     void process(float** in, float** out, VstInt32 frames) const { e_->processReplacing(e_, in, out, frames); }
-    void process(double** in, double** out, VstInt32 frames) const
-    {
-        e_->processDoubleReplacing(e_, in, out, frames);
-    }
+    void process(double** in, double** out, VstInt32 frames) const { e_->processDoubleReplacing(e_, in, out, frames); }
     // The chunk bytes; false when the effect hands out none.
     bool getChunk(unsigned char (&bytes)[16], VstInt32 preset = 0) const
     {

@@ -292,8 +292,8 @@ void checkRatesAndBlocks(const float* rates, std::size_t numRates)
 
 float wildValue(Random& r)
 {
-    const float menu[] = {NAN, INFINITY, -INFINITY, -1e30f, 1e30f, -0.5f, 1.5f, FLT_MAX, -FLT_MAX, 1e-40f, -0.0f,
-                          2.0f, -1.0f, 1e6f};
+    const float menu[] = {NAN,     INFINITY, -INFINITY, -1e30f, 1e30f, -0.5f, 1.5f,
+                          FLT_MAX, -FLT_MAX, 1e-40f,    -0.0f,  2.0f,  -1.0f, 1e6f};
     if (r.below(3) == 0)
         return menu[r.below(sizeof menu / sizeof menu[0])];
     return static_cast<float>(r.unit());
