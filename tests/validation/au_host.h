@@ -1,11 +1,9 @@
 #pragma once
 
-// A minimal Audio Unit host for the validator and the fuzz target: plays the
+// A minimal Audio Unit host for the validator battery: plays the
 // component manager for a library's exported entry (requests packed as
 // au/kit/Components.h describes) and the upstream unit that feeds input
 // through a render callback. No test framework: callers check the results.
-
-#include <dlfcn.h>
 
 #include <cstddef>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "AUElement.h"
 #include "AudioUnitTypes.h"
 #include "Components.h"
+#include "shared_library.h"
 #include "support/component_request.h"
 
 namespace au_host {
@@ -23,28 +22,15 @@ using component_request::Entry;
 
 class Library {
 public:
-    Library() = default;
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    ~Library() { close(); }
-
     bool open(const std::string& path, const char* entryName)
     {
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        entry_ = handle_ ? reinterpret_cast<Entry>(dlsym(handle_, entryName)) : nullptr;
+        entry_ = lib_.open(path) ? reinterpret_cast<Entry>(lib_.symbol(entryName)) : nullptr;
         return entry_ != nullptr;
-    }
-    void close()
-    {
-        if (handle_)
-            dlclose(handle_);
-        handle_ = nullptr;
-        entry_ = nullptr;
     }
     Entry entry() const { return entry_; }
 
 private:
-    void* handle_ = nullptr;
+    SharedLibrary lib_;
     Entry entry_ = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "engine/block_timing.h"
 #include "engine/velmora_engine.h"
 #include "process_hooks.h"
+#include "validator_support.h"
 #include "vst_host.h"  // for its Thread
 
 namespace {
@@ -27,30 +28,10 @@ using au_host::Feed;
 using au_host::Library;
 using au_host::Unit;
 
-int failures = 0;
-
-void fail(const char* check, const std::string& what)
-{
-    ++failures;
-    std::printf("FAIL %s: %s\n", check, what.c_str());
-    std::fflush(stdout);
-}
-
-unsigned long long ull(std::size_t n) { return static_cast<unsigned long long>(n); }
-
-struct Random {
-    std::uint64_t s;
-    explicit Random(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint64_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    }
-    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
-    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-};
+using validator::Census;
+using validator::fail;
+using validator::Random;
+using validator::ull;
 
 // The two libraries and how a host lays each out.
 struct Flavour {
@@ -69,29 +50,16 @@ Feed noiseFeed(UInt32 channels, std::uint64_t seed, std::size_t frames = 65536)
     f.channels.resize(channels);
     for (auto& c : f.channels) {
         c.resize(frames);
-        for (float& x : c) {
-            double n = 2.0 * r.unit() - 1.0;
-            if (std::fabs(n) < 1e-6)
-                n = 1e-6;
-            x = static_cast<float>(n);
-        }
+        validator::fillNoise(r, c);
     }
     return f;
 }
 
-struct Census {
-    std::size_t samples = 0, nonFinite = 0, subnormal = 0;
-    void add(const std::vector<std::vector<float>>& out, std::size_t frames)
-    {
-        for (const auto& c : out)
-            for (std::size_t i = 0; i < frames; ++i) {
-                ++samples;
-                const int k = std::fpclassify(c[i]);
-                nonFinite += k == FP_NAN || k == FP_INFINITE;
-                subnormal += k == FP_SUBNORMAL;
-            }
-    }
-};
+void add(Census& census, const std::vector<std::vector<float>>& out, std::size_t frames)
+{
+    for (const auto& c : out)
+        census.add(c.data(), frames);
+}
 
 // An instance opened, laid out, connected and initialized.
 struct Running {
@@ -127,7 +95,7 @@ void checkOpenClose()
                     fail(check, std::string(f.name) + ": render failed");
                     return false;
                 }
-                census.add(r.out, 512);
+                add(census, r.out, 512);
             }
             r.unit.uninitialize();
             r.unit.close();
@@ -236,7 +204,7 @@ void checkRatesAndBlocks()
                             fail(check, std::string(f.name) + ": render failed");
                             return;
                         }
-                        census.add(r.out, block);
+                        add(census, r.out, block);
                     }
                     ++cases;
                 }
@@ -248,14 +216,6 @@ void checkRatesAndBlocks()
     std::printf("rates-blocks: %llu cases (units x 5 rates x 8 blocks x 2 settings), %llu samples: %llu non-finite, "
                 "%llu subnormal\n",
                 ull(cases), ull(census.samples), ull(census.nonFinite), ull(census.subnormal));
-}
-
-float wildValue(Random& r)
-{
-    const float menu[] = {NAN, INFINITY, -INFINITY, -1e30f, 1e30f, -0.5f, 1.5f, FLT_MAX, 1e-40f, -0.0f, 2.0f};
-    if (r.below(4) == 0)
-        return menu[r.below(sizeof menu / sizeof menu[0])];
-    return static_cast<float>(r.unit());
 }
 
 // Renders of 512 frames cut into 32-frame slices by scheduled parameter
@@ -280,7 +240,7 @@ void checkAutomation()
                         list[k].parameter = rnd.below(f.parameters);
                         list[k].eventType = kParameterEvent_Immediate;
                         list[k].eventValues.immediate.bufferOffset = 32 * k;
-                        list[k].eventValues.immediate.value = wildValue(rnd);
+                        list[k].eventValues.immediate.value = rnd.wildValue();
                     }
                     if (r.unit.call(kAudioUnitScheduleParametersSelect, &list[0], UInt32{16}) != noErr) {
                         fail(check, "ScheduleParameters refused immediate events");
@@ -402,7 +362,7 @@ void checkThreads()
             vst_host::Thread t(writer);
             for (int k = 0; k < 1500; ++k) {
                 r.render(512);
-                census.add(r.out, 512);
+                add(census, r.out, 512);
             }
             stop.store(true);
             t.join();
@@ -610,33 +570,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::vector<std::string> checks(argv + 3, argv + argc);
-    if (checks.empty())
-        checks = {"open-close", "second-instance", "rates-blocks", "automation",
-                  "state",      "threads",         "allocations",  "auval"};
-    for (const std::string& c : checks) {
-        if (c == "open-close")
-            checkOpenClose();
-        else if (c == "second-instance")
-            checkSecondInstance();
-        else if (c == "rates-blocks")
-            checkRatesAndBlocks();
-        else if (c == "automation")
-            checkAutomation();
-        else if (c == "state")
-            checkState();
-        else if (c == "threads")
-            checkThreads();
-        else if (c == "allocations")
-            checkAllocations();
-        else if (c == "auval")
-            checkAuval();
-        else {
-            std::fprintf(stderr, "unknown check %s\n", c.c_str());
-            return 2;
-        }
-        std::fflush(stdout);
-    }
-    std::printf(failures ? "validator: %d check(s) FAILED\n" : "validator: all checks passed\n", failures);
-    return failures ? 1 : 0;
+    return validator::runChecks({{"open-close", checkOpenClose},
+                                 {"second-instance", checkSecondInstance},
+                                 {"rates-blocks", checkRatesAndBlocks},
+                                 {"automation", checkAutomation},
+                                 {"state", checkState},
+                                 {"threads", checkThreads},
+                                 {"allocations", checkAllocations},
+                                 {"auval", checkAuval}},
+                                std::vector<std::string>(argv + 3, argv + argc));
 }

@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "shared_library.h"
 #include "vst/kit/aeffect.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
+#ifndef _WIN32
 #include <pthread.h>
 #endif
 
@@ -35,46 +33,20 @@ inline VstIntPtr VSTCALLBACK hostCallback(AEffect*, VstInt32 opcode, VstInt32, V
 
 class Library {
 public:
-    Library() = default;
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-    ~Library() { close(); }
-
     bool open(const std::string& path)
     {
-#ifdef _WIN32
-        handle_ = LoadLibraryA(path.c_str());
-        if (handle_)
-            entry_ = reinterpret_cast<VstPluginMainProc>(GetProcAddress(handle_, "VSTPluginMain"));
-#else
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_)
-            entry_ = reinterpret_cast<VstPluginMainProc>(dlsym(handle_, "VSTPluginMain"));
-#endif
+        entry_ = lib_.open(path) ? reinterpret_cast<VstPluginMainProc>(lib_.symbol("VSTPluginMain")) : nullptr;
         return entry_ != nullptr;
     }
-
     void close()
     {
-        if (!handle_)
-            return;
-#ifdef _WIN32
-        FreeLibrary(handle_);
-#else
-        dlclose(handle_);
-#endif
-        handle_ = nullptr;
+        lib_.close();
         entry_ = nullptr;
     }
-
     AEffect* create() const { return entry_ ? entry_(hostCallback) : nullptr; }
 
 private:
-#ifdef _WIN32
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
+    SharedLibrary lib_;
     VstPluginMainProc entry_ = nullptr;
 };
 

@@ -20,6 +20,7 @@
 
 #include "engine/block_timing.h"
 #include "process_hooks.h"
+#include "validator_support.h"
 #include "vst_host.h"
 
 namespace {
@@ -27,46 +28,13 @@ namespace {
 using vst_host::Effect;
 using vst_host::Library;
 
+using validator::Census;
+using validator::fail;
+using validator::fillNoise;
+using validator::Random;
+using validator::ull;
+
 std::string pluginPath;
-int failures = 0;
-
-void fail(const char* check, const std::string& what)
-{
-    ++failures;
-    std::printf("FAIL %s: %s\n", check, what.c_str());
-    std::fflush(stdout);
-}
-
-unsigned long long ull(std::size_t n) { return static_cast<unsigned long long>(n); }
-
-// Deterministic generator for signals and parameter values.
-struct Random {
-    std::uint64_t s;
-    explicit Random(std::uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint64_t next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return s;
-    }
-    double unit() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
-    double noise() { return 2.0 * unit() - 1.0; }
-    unsigned below(unsigned n) { return static_cast<unsigned>(next() % n); }
-};
-
-// White noise in [-1, 1] that never comes near the input guard's level, so
-// 64-bit outputs depend on nothing but the input and the controls.
-template <typename T>
-void fillNoise(Random& r, std::vector<T>& v)
-{
-    for (T& x : v) {
-        double n = r.noise();
-        if (std::fabs(n) < 1e-6)
-            n = 1e-6;
-        x = static_cast<T>(n);
-    }
-}
 
 template <typename T>
 struct Buffers {
@@ -79,20 +47,6 @@ struct Buffers {
         in[1] = inR.data();
         out[0] = outL.data();
         out[1] = outR.data();
-    }
-};
-
-struct Census {
-    std::size_t samples = 0, nonFinite = 0, subnormal = 0;
-    template <typename T>
-    void add(const std::vector<T>& v, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i) {
-            ++samples;
-            const int c = std::fpclassify(v[i]);
-            nonFinite += c == FP_NAN || c == FP_INFINITE;
-            subnormal += c == FP_SUBNORMAL;
-        }
     }
 };
 
@@ -141,8 +95,8 @@ void checkOpenClose()
         if (i % 2 == 0) {
             fx.start(48000.0f, 512);
             fx.process(b.in, b.out, 512);
-            census.add(b.outL, 512);
-            census.add(b.outR, 512);
+            census.add(b.outL.data(), 512);
+            census.add(b.outR.data(), 512);
             fx.dispatch(effMainsChanged, 0, 0);
         }
         fx.close();
@@ -270,13 +224,13 @@ void checkRatesAndBlocks(const float* rates, std::size_t numRates)
                     fillNoise(r, f.inL);
                     fillNoise(r, f.inR);
                     fx.process(f.in, f.out, block);
-                    census32.add(f.outL, n);
-                    census32.add(f.outR, n);
+                    census32.add(f.outL.data(), n);
+                    census32.add(f.outR.data(), n);
                     fillNoise(r, d.inL);
                     fillNoise(r, d.inR);
                     fx.process(d.in, d.out, block);
-                    census64.add(d.outL, n);
-                    census64.add(d.outR, n);
+                    census64.add(d.outL.data(), n);
+                    census64.add(d.outR.data(), n);
                 }
                 ++cases;
             }
@@ -288,15 +242,6 @@ void checkRatesAndBlocks(const float* rates, std::size_t numRates)
                 "%llu subnormal\n",
                 ull(cases), ull(numRates), ull(census32.samples + census64.samples),
                 ull(census32.nonFinite + census64.nonFinite), ull(census32.subnormal + census64.subnormal));
-}
-
-float wildValue(Random& r)
-{
-    const float menu[] = {NAN,     INFINITY, -INFINITY, -1e30f, 1e30f, -0.5f, 1.5f,
-                          FLT_MAX, -FLT_MAX, 1e-40f,    -0.0f,  2.0f,  -1.0f, 1e6f};
-    if (r.below(3) == 0)
-        return menu[r.below(sizeof menu / sizeof menu[0])];
-    return static_cast<float>(r.unit());
 }
 
 // Automation in 32-frame slices with random values between the slices,
@@ -324,13 +269,13 @@ void checkAutomation(const float* rates, std::size_t numRates)
                 for (unsigned k = 0; k < n; ++k) {
                     const VstInt32 indices[] = {0, 1, 2, 3, 0, 1, 2, 3, -1, 4, 0x7fffffff, -0x7fffffff - 1};
                     const VstInt32 index = indices[r.below(12)];
-                    fx.setParameter(index, wildValue(r));
+                    fx.setParameter(index, r.wildValue());
                     ++writes;
                 }
                 if (r.below(16) == 0) {
                     float values[4];
                     for (float& v : values)
-                        v = wildValue(r);
+                        v = r.wildValue();
                     fx.setChunk(values, 16, static_cast<VstInt32>(r.below(2)));
                     ++chunks;
                 }
@@ -463,13 +408,13 @@ void checkThreadedWrites()
             fillNoise(r, f.inL);
             fillNoise(r, f.inR);
             fx.process(f.in, f.out, 256);
-            census.add(f.outL, 256);
-            census.add(f.outR, 256);
+            census.add(f.outL.data(), 256);
+            census.add(f.outR.data(), 256);
             fillNoise(r, d.inL);
             fillNoise(r, d.inR);
             fx.process(d.in, d.out, 256);
-            census.add(d.outL, 256);
-            census.add(d.outR, 256);
+            census.add(d.outL.data(), 256);
+            census.add(d.outR.data(), 256);
             frames += 512;
         }
         stop.store(true);
@@ -554,7 +499,7 @@ int saveChunk(const char* file)
     }
     if (f)
         std::fclose(f);
-    return failures ? 1 : 0;
+    return validator::failures() ? 1 : 0;
 }
 
 int loadChunk(const char* file)
@@ -578,9 +523,9 @@ int loadChunk(const char* file)
             fail("load-chunk", "parameter " + std::to_string(i) + " restored to another value");
     if (!fx.getChunk(again) || std::memcmp(bytes, again, 16) != 0)
         fail("load-chunk", "the chunk saved again differs");
-    if (!failures)
+    if (!validator::failures())
         std::printf("load-chunk: four values restored and saved again byte for byte\n");
-    return failures ? 1 : 0;
+    return validator::failures() ? 1 : 0;
 }
 
 }  // namespace
@@ -605,30 +550,12 @@ int main(int argc, char** argv)
     if (argc == 4 && std::string(argv[2]) == "load-chunk")
         return loadChunk(argv[3]);
 
-    std::vector<std::string> checks(argv + 2, argv + argc);
-    if (checks.empty())
-        checks = {"open-close", "second-instance", "rates-blocks", "automation", "state", "threads", "allocations"};
-    for (const std::string& c : checks) {
-        if (c == "open-close")
-            checkOpenClose();
-        else if (c == "second-instance")
-            checkSecondInstance();
-        else if (c == "rates-blocks")
-            checkRatesAndBlocks(kRates, 3);
-        else if (c == "automation")
-            checkAutomation(kRates, 3);
-        else if (c == "state")
-            checkStateRoundTrip();
-        else if (c == "threads")
-            checkThreadedWrites();
-        else if (c == "allocations")
-            checkAllocations();
-        else {
-            std::fprintf(stderr, "unknown check %s\n", c.c_str());
-            return 2;
-        }
-        std::fflush(stdout);
-    }
-    std::printf(failures ? "validator: %d check(s) FAILED\n" : "validator: all checks passed\n", failures);
-    return failures ? 1 : 0;
+    return validator::runChecks({{"open-close", checkOpenClose},
+                                 {"second-instance", checkSecondInstance},
+                                 {"rates-blocks", [] { checkRatesAndBlocks(kRates, 3); }},
+                                 {"automation", [] { checkAutomation(kRates, 3); }},
+                                 {"state", checkStateRoundTrip},
+                                 {"threads", checkThreadedWrites},
+                                 {"allocations", checkAllocations}},
+                                std::vector<std::string>(argv + 2, argv + argc));
 }
