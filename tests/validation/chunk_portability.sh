@@ -6,8 +6,8 @@ set -u
 work="$1"; shift
 mkdir -p "$work"
 names=(); validators=(); plugins=()
-for spec in "$@"; do
-	names+=("${spec%%=*}"); rest="${spec#*=}"
+for build in "$@"; do
+	names+=("${build%%=*}"); rest="${build#*=}"
 	validators+=("${rest%%=*}"); plugins+=("${rest#*=}")
 done
 status=0; pairs=0
