@@ -90,7 +90,15 @@ void dispatch(AEffect* e, FuzzInput& in)
     }
     if (opcode == effClose)
         return;  // closing is the fuzzer's last request
-    e->dispatcher(e, opcode, index, value, ptr, opt);
+    const VstIntPtr answer = e->dispatcher(e, opcode, index, value, ptr, opt);
+    // A host copies the chunk it was handed: the block must hold that many bytes.
+    if (opcode == effGetChunk && ptr && answer > 0) {
+        const unsigned char* chunk = *static_cast<unsigned char**>(ptr);
+        if (!chunk)
+            std::abort();
+        std::vector<unsigned char> copy(chunk, chunk + answer);
+        (void)copy;
+    }
 }
 
 template <typename T>

@@ -28,6 +28,7 @@ public:
         return entry_ != nullptr;
     }
     Entry entry() const { return entry_; }
+    void* native() const { return lib_.native(); }
 
 private:
     SharedLibrary lib_;

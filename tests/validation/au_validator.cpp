@@ -385,6 +385,10 @@ void checkAllocations()
     for (const Flavour& f : flavours) {
         Library lib;
         lib.open(f.path, f.entry);
+        if (!validation_hooks::watch(lib.native())) {
+            fail(check, "the unit's allocator and lock calls cannot be watched");
+            return;
+        }
         Running r(lib, f, 48000.0, 3);
         r.render(4096);
         // Hosts schedule a render's parameter events on the render thread,

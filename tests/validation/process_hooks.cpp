@@ -41,6 +41,7 @@ Fn next(const char* name)
 
 namespace validation_hooks {
 const bool available = true;
+bool watch(void*) { return true; }  // the replacements cover the whole process
 void arm()
 {
     counts = Counts{};

@@ -3,8 +3,10 @@
 // Counters of allocator and lock calls made while a check has them armed.
 // The Linux validator links process_hooks.cpp, which replaces malloc, the
 // operator new family and the pthread lock calls for the whole process, the
-// loaded plug-in included. Elsewhere (Windows, sanitizer builds) nothing is
-// counted and `available` is false.
+// loaded plug-in included; the Windows validator links
+// process_hooks_windows.cpp, which patches the import tables of the host and
+// of each watched module. Sanitizer builds count nothing and `available` is
+// false.
 
 #include <cstdint>
 
@@ -16,6 +18,9 @@ struct Counts {
 };
 
 extern const bool available;
+// Makes the calls of a loaded library (its native handle) count; true when
+// they will.
+bool watch(void* module);
 void arm();
 Counts disarm();
 // Takes and releases a mutex, to show the lock counter works.

@@ -38,6 +38,7 @@ public:
         return dlsym(handle_, name);
 #endif
     }
+    void* native() const { return reinterpret_cast<void*>(handle_); }
     void close()
     {
         if (!handle_)

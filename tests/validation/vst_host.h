@@ -44,6 +44,7 @@ public:
         entry_ = nullptr;
     }
     AEffect* create() const { return entry_ ? entry_(hostCallback) : nullptr; }
+    void* native() const { return lib_.native(); }
 
 private:
     SharedLibrary lib_;

@@ -434,6 +434,15 @@ void checkAllocations()
         std::printf("allocations: not counted in this build\n");
         return;
     }
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        fail(check, "load failed");
+        return;
+    }
+    if (!validation_hooks::watch(lib.native())) {
+        fail(check, "the plug-in's allocator and lock calls cannot be watched");
+        return;
+    }
     // The counters must see an allocation and a lock of our own first.
     validation_hooks::arm();
     {
@@ -444,11 +453,6 @@ void checkAllocations()
     const validation_hooks::Counts calibration = validation_hooks::disarm();
     if (calibration.allocations == 0 || calibration.locks == 0) {
         fail(check, "the allocation and lock counters see nothing");
-        return;
-    }
-    Library lib;
-    if (!lib.open(pluginPath)) {
-        fail(check, "load failed");
         return;
     }
     Effect fx(lib.create());
