@@ -1,12 +1,12 @@
 // Renders a test file through the shipped Linux VST plug-in inside Ardour 7
-// and compares every output sample with the engine's own evaluation of the
-// same input after Ardour's silent pre-roll.
+// and compares every output sample with the literal evaluation of the same
+// input after Ardour's silent pre-roll.
 //
-// Ardour draws its own random numbers before it creates the plug-in, so the
-// noise words differ from ours: where the input is at least 1e-6 in
-// magnitude a sample must be identical or one float ulp apart (the dither
-// decides near-ties); quieter samples, where the input guard substitutes
-// noise-derived values, must lie within 1e-7.
+// Ardour may draw random numbers of its own before it creates the plug-in,
+// so the noise words may differ from ours: where the input is at least 1e-6
+// in magnitude a sample must be identical or one float ulp apart (the
+// dither decides near-ties); quieter samples, where the input guard
+// substitutes noise-derived values, must lie within 1e-7.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -19,38 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/velmora_engine.h"
+#include "support/literal_reference.h"
 #include "support/signals.h"
 
-// The reference is the literal evaluation where the tree has it, otherwise
-// the engine itself run directly.
-#if __has_include("support/literal_reference.h")
-#include "support/literal_reference.h"
 namespace reference_impl {
 using State = velmora_literal::StereoState;
 using Params = velmora_literal::LiteralParams;
-using View = velmora_literal::LiteralView;
 inline void reset(State& s) { velmora_literal::reset(s); }
 inline void process(State& s, const Params& p, double rate, const float* inL, const float* inR, float* outL,
                     float* outR, std::int32_t n)
 {
-    velmora_literal::processStereo32(s, View(p), rate, inL, inR, outL, outR, n);
+    velmora_literal::processStereo32(s, velmora_literal::LiteralView(p), rate, inL, inR, outL, outR, n);
 }
-constexpr const char* name = "literal evaluation";
 }  // namespace reference_impl
-#else
-namespace reference_impl {
-using State = velmora::StereoEngineState;
-using Params = velmora::EngineParams;
-inline void reset(State& s) { velmora::resetEngineState(s); }
-inline void process(State& s, const Params& p, double rate, const float* inL, const float* inR, float* outL,
-                    float* outR, std::int32_t n)
-{
-    velmora::processStereo32(s, velmora::EngineParamsView(p), rate, inL, inR, outL, outR, n);
-}
-constexpr const char* name = "engine (no literal evaluation in this tree)";
-}  // namespace reference_impl
-#endif
 
 #ifndef VELMORA_VST_SO
 #error "VELMORA_VST_SO must name the Linux plug-in"
@@ -301,8 +282,7 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     const Stereo want = reference(found.state, c.params, rate, input, input.frames());
     Tally t;
     compare(input, rendered, want, t);
-    std::printf("[%s] rate %d, settings:%s, reference: %s\n", c.name, c.rate, settingsFor(c.params).c_str(),
-                reference_impl::name);
+    std::printf("[%s] rate %d, settings:%s\n", c.name, c.rate, settingsFor(c.params).c_str());
     std::printf("[%s] pre-roll found: %zu frames of silence (%zu of %zu candidates match equally well)\n", c.name,
                 found.frames, found.ties, found.candidates);
     std::printf("[%s] %zu samples compared: %zu identical, %zu one ulp apart, %zu with quiet input (<1e-6)\n", c.name,
@@ -311,6 +291,21 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     // Loud samples that differ must be rare dither near-ties.
     const std::size_t loud = t.compared - t.quiet;
     EXPECT_GE(t.loudIdentical, loud - loud / 100);
+
+    // Had Ardour drawn random numbers first, the words would differ: the
+    // same criteria hold against a reference whose words were drawn later.
+    reference_impl::State other = found.state;
+    {
+        reference_impl::State reseeded;
+        reference_impl::reset(reseeded);
+        other.wordL = reseeded.wordL;
+        other.wordR = reseeded.wordR;
+    }
+    Tally o;
+    compare(input, rendered, reference(other, c.params, rate, input, input.frames()), o);
+    std::printf("[%s] against other noise words: %zu identical, %zu one ulp apart\n", c.name, o.identical, o.oneUlp);
+    EXPECT_EQ(o.failures, 0u) << "first: " << o.firstFailure;
+    EXPECT_GE(o.loudIdentical, loud - loud / 100);
 }
 
 reference_impl::Params makeParams(float mode, float smooth, float pan, float fader)
