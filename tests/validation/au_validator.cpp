@@ -17,8 +17,8 @@
 
 #include "au_host.h"
 #include "engine/block_timing.h"
-#include "engine/velmora_engine.h"
 #include "process_hooks.h"
+#include "support/literal_reference.h"
 #include "validator_support.h"
 #include "vst_host.h"  // for its Thread
 
@@ -523,7 +523,7 @@ void checkAuval()
         ++cases;
     }
 
-    // The mono unit's one-channel path renders exactly the one-channel engine.
+    // The mono unit's one-channel path renders exactly the literal evaluation.
     for (const Flavour& f : flavours) {
         if (f.parameters != 3)
             continue;
@@ -536,21 +536,21 @@ void checkAuval()
         r.unit.setParameter(0, 0.8f);
         r.unit.setParameter(2, 0.6f);
         std::srand(1234);
-        velmora::MonoEngineState state;
-        velmora::resetEngineState(state);
-        velmora::EngineParams p;
+        velmora_literal::MonoState state;
+        velmora_literal::reset(state);
+        velmora_literal::LiteralParams p;
         p.mode = 0.8f;
         p.fader = 0.6f;
         std::vector<float> want(4096);
         std::size_t mismatches = 0;
         for (std::size_t at = 0; at < 8 * 4096; at += 4096) {
             r.render(4096);
-            velmora::processMono32<velmora::ExtendedWide>(state, velmora::EngineParamsView(p), 48000.0,
+            velmora_literal::processMono32<long double>(state, velmora_literal::LiteralView(p), 48000.0,
                                                           &r.feed.channels[0][at], want.data(), 4096, 1);
             mismatches += std::memcmp(want.data(), r.out[0].data(), 4096 * sizeof(float)) != 0;
         }
         if (mismatches)
-            fail(check, "the mono unit's one-channel render differs from the one-channel engine");
+            fail(check, "the mono unit's one-channel render differs from the literal evaluation");
         ++cases;
     }
     std::printf("auval: %llu cases (slice limit, channel layouts, parameter range, values across Reset and "
