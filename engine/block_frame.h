@@ -93,20 +93,43 @@ inline void shapeChunk(LaneSet lanes, const ChannelChunk& chunk, std::size_t fra
     }
 }
 
-// Serial pass of the stereo pipeline over one chunk.
-template <typename Sample, typename View>
+template <typename Sample>
+inline void guardChunkSse2(const Sample* in, std::size_t frames, ChannelChunk& chunk)
+{
+    guardChunkLanes<2>(in, frames, chunk);
+}
+
+#if !defined(_WIN32)
+template <typename Sample>
+__attribute__((target("avx2"))) inline void guardChunkAvx2(const Sample* in, std::size_t frames, ChannelChunk& chunk)
+{
+    guardChunkLanes<4>(in, frames, chunk);
+}
+#endif
+
+template <typename Sample>
+inline void guardChunk(LaneSet lanes, const Sample* in, std::size_t frames, ChannelChunk& chunk)
+{
+#if !defined(_WIN32)
+    if (lanes == LaneSet::avx2) {
+        guardChunkAvx2(in, frames, chunk);
+        return;
+    }
+#endif
+    guardChunkSse2(in, frames, chunk);
+}
+
+// Serial pass of the stereo pipeline over one chunk: gains and noise words.
+template <typename View>
 inline void fillStereoChunk(StereoEngineState& state, const View& view, const BlockTiming& timing,
-                            const Sample* inL, const Sample* inR, std::size_t frames, ChannelChunk& left,
-                            ChannelChunk& right)
+                            std::size_t frames, ChannelChunk& left, ChannelChunk& right)
 {
     NoiseState noiseL = state.noiseL;
     NoiseState noiseR = state.noiseR;
     StereoGainScheduler scheduler = state.scheduler;
-    left.word[0] = static_cast<double>(noiseL.word);
-    right.word[0] = static_cast<double>(noiseR.word);
+    left.rawWord[0] = noiseL.word;
+    right.rawWord[0] = noiseR.word;
     for (std::size_t i = 0; i < frames; ++i) {
-        left.guarded[i] = guardInput(static_cast<double>(inL[i]), noiseL);
-        right.guarded[i] = guardInput(static_cast<double>(inR[i]), noiseR);
         if (advance(scheduler, timing)) {
             double targets[2];
             frame_detail::readTargets<2>(view, targets);
@@ -119,24 +142,23 @@ inline void fillStereoChunk(StereoEngineState& state, const View& view, const Bl
         stepNoise(noiseL);
         stepNoise(noiseR);
         spreadRight(noiseL, noiseR);
-        left.word[i + 1] = static_cast<double>(noiseL.word);
-        right.word[i + 1] = static_cast<double>(noiseR.word);
+        left.rawWord[i + 1] = noiseL.word;
+        right.rawWord[i + 1] = noiseR.word;
     }
     state.noiseL = noiseL;
     state.noiseR = noiseR;
     state.scheduler = scheduler;
 }
 
-// Serial pass of the mono pipeline over one chunk; gathers the strided input.
+// Serial pass of the mono pipeline over one chunk: gains and noise words.
 template <typename View>
-inline void fillMonoChunk(MonoEngineState& state, const View& view, const BlockTiming& timing, const float* in,
-                          std::size_t stride, std::size_t frames, ChannelChunk& chunk)
+inline void fillMonoChunk(MonoEngineState& state, const View& view, const BlockTiming& timing, std::size_t frames,
+                          ChannelChunk& chunk)
 {
     NoiseState noise = state.noise;
     MonoGainScheduler scheduler = state.scheduler;
-    chunk.word[0] = static_cast<double>(noise.word);
+    chunk.rawWord[0] = noise.word;
     for (std::size_t i = 0; i < frames; ++i) {
-        chunk.guarded[i] = guardInput(static_cast<double>(in[i * stride]), noise);
         if (advance(scheduler, timing)) {
             double targets[1];
             frame_detail::readTargets<1>(view, targets);
@@ -145,7 +167,7 @@ inline void fillMonoChunk(MonoEngineState& state, const View& view, const BlockT
         refreshGain(scheduler.curve[0], scheduler.phase);
         chunk.gain[i] = scheduler.curve[0].gain;
         stepNoise(noise);
-        chunk.word[i + 1] = static_cast<double>(noise.word);
+        chunk.rawWord[i + 1] = noise.word;
     }
     state.noise = noise;
     state.scheduler = scheduler;
@@ -164,7 +186,10 @@ inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& v
     ChannelChunk left, right;
     for (std::size_t done = 0; done < total; done += chunkFrames) {
         const std::size_t n = total - done < chunkFrames ? total - done : chunkFrames;
-        fillStereoChunk(state, view, timing, inL + done, inR + done, n, left, right);
+        fillStereoChunk(state, view, timing, n, left, right);
+        // Both channels' inputs are read before either channel's output is written.
+        guardChunk(lanes, inL + done, n, left);
+        guardChunk(lanes, inR + done, n, right);
         shapeChunk(lanes, left, n, outL + done, state.historyL, blend);
         shapeChunk(lanes, right, n, outR + done, state.historyR, blend);
     }
@@ -182,7 +207,14 @@ inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view,
     float strided[chunkFrames];
     for (std::size_t done = 0; done < frames; done += chunkFrames) {
         const std::size_t n = frames - done < chunkFrames ? frames - done : chunkFrames;
-        fillMonoChunk(state, view, timing, in + done * step, step, n, chunk);
+        fillMonoChunk(state, view, timing, n, chunk);
+        const float* source = in + done * step;
+        if (step != 1) {
+            for (std::size_t i = 0; i < n; ++i)
+                strided[i] = source[i * step];
+            source = strided;
+        }
+        guardChunk(lanes, source, n, chunk);
         if (step == 1) {
             shapeChunk(lanes, chunk, n, out + done, state.history, blend);
         } else {

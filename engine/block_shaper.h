@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame.h"
+#include "input_guard.h"
 #include "noise_state.h"
 #include "precision.h"
 #include "residual_history.h"
@@ -22,9 +23,10 @@ constexpr std::size_t chunkFrames = 256;
 
 // What the serial pass leaves for one channel of one chunk.
 struct ChannelChunk {
-    double guarded[chunkFrames];   // input after the guard
-    double gain[chunkFrames];      // the channel's gain on each frame
-    double word[chunkFrames + 1];  // noise word: [0] before the chunk, [i + 1] after frame i's step
+    std::uint32_t rawWord[chunkFrames + 1];  // noise word: [0] before the chunk, [i + 1] after frame i's step
+    double word[chunkFrames + 1];            // the same words as doubles
+    double guarded[chunkFrames];             // input after the guard
+    double gain[chunkFrames];                // the channel's gain on each frame
 };
 
 enum class Shaper { bus, channel, none };
@@ -84,6 +86,27 @@ inline void shapeFrames(const ChannelChunk& chunk, std::size_t from, std::size_t
         const NoiseState noise{static_cast<std::uint32_t>(chunk.word[i + 1])};
         frame_detail::storeSample<DoubleWide>(out[i], x, noise);
     }
+}
+
+// Widens the words and guards the input: a sample below 1.18e-23 in
+// magnitude becomes the frame's (not yet stepped) word times 1.18e-17.
+template <int W, typename Sample>
+VELMORA_INLINE void guardChunkLanes(const Sample* in, std::size_t frames, ChannelChunk& chunk)
+{
+    using L = lanes::Lanes<W>;
+    using D = typename L::D;
+    const std::size_t grouped = frames - frames % W;
+    for (std::size_t i = 0; i < grouped; i += W) {
+        const D word = L::load(chunk.rawWord + i);
+        const D x = L::load(in + i);
+        L::store(chunk.word + i, word);
+        L::store(chunk.guarded + i, L::magnitude(x) < L::splat(1.18e-23) ? word * 1.18e-17 : x);
+    }
+    for (std::size_t i = grouped; i < frames; ++i) {
+        chunk.word[i] = static_cast<double>(chunk.rawWord[i]);
+        chunk.guarded[i] = guardInput(static_cast<double>(in[i]), NoiseState{chunk.rawWord[i]});
+    }
+    chunk.word[frames] = static_cast<double>(chunk.rawWord[frames]);
 }
 
 // The truncated odd series of the shaper, lane by lane, in the same order
@@ -162,9 +185,9 @@ VELMORA_INLINE void storeLanes(float* out, const typename L::D& v, const double*
     const D rounded = L::roundThroughFloat(v);
     const I exponentBits = (I)rounded & INT64_C(0x7FF0000000000000);
     const D scaled = (D)(exponentBits + (INT64_C(63) << 52));  // 2^(e + 62)
-    // Zero, infinity and NaN take e = 0.
-    const I ordinary = (I)(rounded != L::splat(0.0)) & (I)(L::magnitude(rounded) <= L::splat(3.4028234663852886e38));
-    const D power = L::select(ordinary, scaled, L::splat(4611686018427387904.0));
+    // Zero takes e = 0. So do infinity and NaN in the frame pipeline; here
+    // they get some finite power instead, which leaves the sum as it is.
+    const D power = rounded == L::splat(0.0) ? L::splat(4611686018427387904.0) : scaled;
     const D term = ((L::load(words) - 2147483647.0) * 3.553e-44) * power;
     L::store(out, v + term);
 }

@@ -38,6 +38,7 @@ struct LaneTypes;
         typedef double D __attribute__((vector_size(W * 8)));      \
         typedef std::int64_t I __attribute__((vector_size(W * 8))); \
         typedef float F __attribute__((vector_size(W * 4)));       \
+        typedef std::int32_t J __attribute__((vector_size(W * 4))); \
     };
 VELMORA_LANE_TYPES(2)
 VELMORA_LANE_TYPES(4)
@@ -49,12 +50,34 @@ struct Lanes {
     using D = typename LaneTypes<W>::D;
     using I = typename LaneTypes<W>::I;
     using F = typename LaneTypes<W>::F;
+    using J = typename LaneTypes<W>::J;
 
     static VELMORA_INLINE D load(const double* p)
     {
         D v;
         std::memcpy(&v, p, sizeof v);
         return v;
+    }
+    static VELMORA_INLINE D load(const float* p)
+    {
+        F f;
+        std::memcpy(&f, p, sizeof f);
+        D d;
+        for (int k = 0; k < W; ++k)
+            d[k] = static_cast<double>(f[k]);
+        return d;
+    }
+    // Unsigned 32-bit words, exactly: flipping the top bit makes them signed
+    // values 2^31 lower, which convert directly.
+    static VELMORA_INLINE D load(const std::uint32_t* p)
+    {
+        J w;
+        std::memcpy(&w, p, sizeof w);
+        w = w ^ INT32_MIN;
+        D d;
+        for (int k = 0; k < W; ++k)
+            d[k] = static_cast<double>(w[k]);
+        return d + 2147483648.0;
     }
     static VELMORA_INLINE void store(double* p, const D& v) { std::memcpy(p, &v, sizeof v); }
     static VELMORA_INLINE void store(float* p, const D& v)
@@ -74,9 +97,9 @@ struct Lanes {
     static VELMORA_INLINE D select(const I& mask, const D& yes, const D& no) { return (D)((mask & (I)yes) | (~mask & (I)no)); }
 
     // x < limit ? x : limit, lane by lane (a NaN lane gives limit).
-    static VELMORA_INLINE D minimum(const D& x, const D& limit) { return select((I)(x < limit), x, limit); }
+    static VELMORA_INLINE D minimum(const D& x, const D& limit) { return x < limit ? x : limit; }
     // x > limit ? x : limit, lane by lane (a NaN lane gives limit).
-    static VELMORA_INLINE D maximum(const D& x, const D& limit) { return select((I)(x > limit), x, limit); }
+    static VELMORA_INLINE D maximum(const D& x, const D& limit) { return x > limit ? x : limit; }
 
     static VELMORA_INLINE D magnitude(const D& x) { return (D)((I)x & INT64_C(0x7FFFFFFFFFFFFFFF)); }
 
