@@ -29,66 +29,78 @@
 namespace velmora {
 namespace block {
 
-enum class LaneSet { sse2, avx2 };
+enum class LaneSet { sse2, avx2, avx512 };
 
-// AVX2 is used where the processor has it. Windows x64 does not keep the
-// stack aligned for 32-byte spills, so the DLLs stay on SSE2.
+// The widest lanes the processor has. Windows x64 does not keep the stack
+// aligned for 32-byte spills, so the DLLs stay on SSE2.
 inline LaneSet widestLaneSet()
 {
 #if !defined(_WIN32)
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return LaneSet::avx512;
     if (__builtin_cpu_supports("avx2"))
         return LaneSet::avx2;
 #endif
     return LaneSet::sse2;
 }
 
-template <Shaper S, typename Sample>
+#define VELMORA_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
+
+template <Shaper S, typename Sample, typename Fill>
 inline void shapeChunkSse2(const ChannelChunk& chunk, std::size_t frames, Sample* out, ResidualHistory& history,
-                           const ModeBlend& blend)
+                           const ModeBlend& blend, Fill& fill)
 {
-    shapeChunkLanes<2, S>(chunk, frames, out, history, blend);
+    shapeChunkLanes<2, S>(chunk, frames, out, history, blend, fill);
 }
 
 #if !defined(_WIN32)
-template <Shaper S, typename Sample>
+template <Shaper S, typename Sample, typename Fill>
 __attribute__((target("avx2"))) inline void shapeChunkAvx2(const ChannelChunk& chunk, std::size_t frames, Sample* out,
-                                                           ResidualHistory& history, const ModeBlend& blend)
+                                                           ResidualHistory& history, const ModeBlend& blend,
+                                                           Fill& fill)
 {
-    shapeChunkLanes<4, S>(chunk, frames, out, history, blend);
+    shapeChunkLanes<4, S>(chunk, frames, out, history, blend, fill);
 }
 
+template <Shaper S, typename Sample, typename Fill>
+VELMORA_TARGET_AVX512 inline void shapeChunkAvx512(const ChannelChunk& chunk, std::size_t frames, Sample* out,
+                                                   ResidualHistory& history, const ModeBlend& blend, Fill& fill)
+{
+    shapeChunkLanes<8, S>(chunk, frames, out, history, blend, fill);
+}
 #endif
 
-template <Shaper S, typename Sample>
+template <Shaper S, typename Sample, typename Fill>
 inline void shapeChunkOn(LaneSet lanes, const ChannelChunk& chunk, std::size_t frames, Sample* out,
-                         ResidualHistory& history, const ModeBlend& blend)
+                         ResidualHistory& history, const ModeBlend& blend, Fill& fill)
 {
-    switch (lanes) {
 #if !defined(_WIN32)
-    case LaneSet::avx2:
-        shapeChunkAvx2<S>(chunk, frames, out, history, blend);
-        return;
-#endif
-    default:
-        shapeChunkSse2<S>(chunk, frames, out, history, blend);
+    if (lanes == LaneSet::avx512) {
+        shapeChunkAvx512<S>(chunk, frames, out, history, blend, fill);
         return;
     }
+    if (lanes == LaneSet::avx2) {
+        shapeChunkAvx2<S>(chunk, frames, out, history, blend, fill);
+        return;
+    }
+#endif
+    shapeChunkSse2<S>(chunk, frames, out, history, blend, fill);
 }
 
-template <typename Sample>
+template <typename Sample, typename Fill>
 inline void shapeChunk(LaneSet lanes, const ChannelChunk& chunk, std::size_t frames, Sample* out,
-                       ResidualHistory& history, const ModeBlend& blend)
+                       ResidualHistory& history, const ModeBlend& blend, Fill& fill)
 {
     switch (blend.shaper) {
     case Shaper::bus:
-        shapeChunkOn<Shaper::bus>(lanes, chunk, frames, out, history, blend);
+        shapeChunkOn<Shaper::bus>(lanes, chunk, frames, out, history, blend, fill);
         return;
     case Shaper::channel:
-        shapeChunkOn<Shaper::channel>(lanes, chunk, frames, out, history, blend);
+        shapeChunkOn<Shaper::channel>(lanes, chunk, frames, out, history, blend, fill);
         return;
     case Shaper::none:
-        shapeChunkOn<Shaper::none>(lanes, chunk, frames, out, history, blend);
+        shapeChunkOn<Shaper::none>(lanes, chunk, frames, out, history, blend, fill);
         return;
     }
 }
@@ -105,12 +117,22 @@ __attribute__((target("avx2"))) inline void guardChunkAvx2(const Sample* in, std
 {
     guardChunkLanes<4>(in, frames, chunk);
 }
+
+template <typename Sample>
+VELMORA_TARGET_AVX512 inline void guardChunkAvx512(const Sample* in, std::size_t frames, ChannelChunk& chunk)
+{
+    guardChunkLanes<8>(in, frames, chunk);
+}
 #endif
 
 template <typename Sample>
 inline void guardChunk(LaneSet lanes, const Sample* in, std::size_t frames, ChannelChunk& chunk)
 {
 #if !defined(_WIN32)
+    if (lanes == LaneSet::avx512) {
+        guardChunkAvx512(in, frames, chunk);
+        return;
+    }
     if (lanes == LaneSet::avx2) {
         guardChunkAvx2(in, frames, chunk);
         return;
@@ -119,60 +141,140 @@ inline void guardChunk(LaneSet lanes, const Sample* in, std::size_t frames, Chan
     guardChunkSse2(in, frames, chunk);
 }
 
-// Serial pass of the stereo pipeline over one chunk: gains and noise words.
+// The serial pass of the stereo pipeline, frame by frame into a chunk's
+// arrays: gain scheduler (reading Pan and Fader on update frames) and noise
+// words. It keeps the state in locals while it runs.
 template <typename View>
-inline void fillStereoChunk(StereoEngineState& state, const View& view, const BlockTiming& timing,
-                            std::size_t frames, ChannelChunk& left, ChannelChunk& right)
-{
-    NoiseState noiseL = state.noiseL;
-    NoiseState noiseR = state.noiseR;
-    StereoGainScheduler scheduler = state.scheduler;
-    left.rawWord[0] = noiseL.word;
-    right.rawWord[0] = noiseR.word;
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (advance(scheduler, timing)) {
+class StereoFill {
+public:
+    StereoFill(const StereoEngineState& state, const View& view, const BlockTiming& timing)
+        : view_(view), timing_(timing), scheduler_(state.scheduler), noiseL_(state.noiseL), noiseR_(state.noiseR)
+    {
+    }
+
+    // Starts filling a chunk of the given length.
+    void begin(ChannelChunk& left, ChannelChunk& right, std::size_t frames)
+    {
+        left_ = &left;
+        right_ = &right;
+        next_ = 0;
+        frames_ = frames;
+        left.rawWord[0] = noiseL_.word;
+        right.rawWord[0] = noiseR_.word;
+    }
+
+    // One frame, if any is left.
+    VELMORA_INLINE void run()
+    {
+        if (next_ < frames_)
+            frame(next_++);
+    }
+
+    void finish()
+    {
+        while (next_ < frames_)
+            frame(next_++);
+    }
+
+    void storeInto(StereoEngineState& state) const
+    {
+        state.scheduler = scheduler_;
+        state.noiseL = noiseL_;
+        state.noiseR = noiseR_;
+    }
+
+private:
+    VELMORA_INLINE void frame(std::size_t i)
+    {
+        if (advance(scheduler_, timing_)) {
             double targets[2];
-            frame_detail::readTargets<2>(view, targets);
-            installTargets(scheduler, targets);
+            frame_detail::readTargets<2>(view_, targets);
+            installTargets(scheduler_, targets);
         }
-        refreshGain(scheduler.curve[0], scheduler.phase);
-        refreshGain(scheduler.curve[1], scheduler.phase);
-        left.gain[i] = scheduler.curve[0].gain;
-        right.gain[i] = scheduler.curve[1].gain;
-        stepNoise(noiseL);
-        stepNoise(noiseR);
-        spreadRight(noiseL, noiseR);
-        left.rawWord[i + 1] = noiseL.word;
-        right.rawWord[i + 1] = noiseR.word;
+        refreshGain(scheduler_.curve[0], scheduler_.phase);
+        refreshGain(scheduler_.curve[1], scheduler_.phase);
+        left_->gain[i] = scheduler_.curve[0].gain;
+        right_->gain[i] = scheduler_.curve[1].gain;
+        stepNoise(noiseL_);
+        stepNoise(noiseR_);
+        spreadRight(noiseL_, noiseR_);
+        left_->rawWord[i + 1] = noiseL_.word;
+        right_->rawWord[i + 1] = noiseR_.word;
     }
-    state.noiseL = noiseL;
-    state.noiseR = noiseR;
-    state.scheduler = scheduler;
-}
 
-// Serial pass of the mono pipeline over one chunk: gains and noise words.
+    const View& view_;
+    const BlockTiming& timing_;
+    StereoGainScheduler scheduler_;
+    NoiseState noiseL_, noiseR_;
+    ChannelChunk* left_ = nullptr;
+    ChannelChunk* right_ = nullptr;
+    std::size_t next_ = 0, frames_ = 0;
+};
+
+// The serial pass of the mono pipeline: gain and noise word.
 template <typename View>
-inline void fillMonoChunk(MonoEngineState& state, const View& view, const BlockTiming& timing, std::size_t frames,
-                          ChannelChunk& chunk)
-{
-    NoiseState noise = state.noise;
-    MonoGainScheduler scheduler = state.scheduler;
-    chunk.rawWord[0] = noise.word;
-    for (std::size_t i = 0; i < frames; ++i) {
-        if (advance(scheduler, timing)) {
-            double targets[1];
-            frame_detail::readTargets<1>(view, targets);
-            installTargets(scheduler, targets);
-        }
-        refreshGain(scheduler.curve[0], scheduler.phase);
-        chunk.gain[i] = scheduler.curve[0].gain;
-        stepNoise(noise);
-        chunk.rawWord[i + 1] = noise.word;
+class MonoFill {
+public:
+    MonoFill(const MonoEngineState& state, const View& view, const BlockTiming& timing)
+        : view_(view), timing_(timing), scheduler_(state.scheduler), noise_(state.noise)
+    {
     }
-    state.noise = noise;
-    state.scheduler = scheduler;
+
+    void begin(ChannelChunk& chunk, std::size_t frames)
+    {
+        chunk_ = &chunk;
+        next_ = 0;
+        frames_ = frames;
+        chunk.rawWord[0] = noise_.word;
+    }
+
+    VELMORA_INLINE void run()
+    {
+        if (next_ < frames_)
+            frame(next_++);
+    }
+
+    void finish()
+    {
+        while (next_ < frames_)
+            frame(next_++);
+    }
+
+    void storeInto(MonoEngineState& state) const
+    {
+        state.scheduler = scheduler_;
+        state.noise = noise_;
+    }
+
+private:
+    VELMORA_INLINE void frame(std::size_t i)
+    {
+        if (advance(scheduler_, timing_)) {
+            double targets[1];
+            frame_detail::readTargets<1>(view_, targets);
+            installTargets(scheduler_, targets);
+        }
+        refreshGain(scheduler_.curve[0], scheduler_.phase);
+        chunk_->gain[i] = scheduler_.curve[0].gain;
+        stepNoise(noise_);
+        chunk_->rawWord[i + 1] = noise_.word;
+    }
+
+    const View& view_;
+    const BlockTiming& timing_;
+    MonoGainScheduler scheduler_;
+    NoiseState noise_;
+    ChannelChunk* chunk_ = nullptr;
+    std::size_t next_ = 0, frames_ = 0;
+};
+
+inline std::size_t chunkAt(std::size_t done, std::size_t total)
+{
+    return total - done < chunkFrames ? total - done : chunkFrames;
 }
 
+// Chunk by chunk: guard, then shape and store; the serial pass of the next
+// chunk runs interleaved with the lane passes of this one.
 template <typename Sample, typename View>
 inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& view, double sampleRate,
                           const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, std::int32_t frames)
@@ -183,16 +285,22 @@ inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& v
     if (frames <= 0)
         return;
     const std::size_t total = static_cast<std::size_t>(frames);
-    ChannelChunk left, right;
-    for (std::size_t done = 0; done < total; done += chunkFrames) {
-        const std::size_t n = total - done < chunkFrames ? total - done : chunkFrames;
-        fillStereoChunk(state, view, timing, n, left, right);
+    ChannelChunk left[2], right[2];
+    StereoFill<View> fill(state, view, timing);
+    fill.begin(left[0], right[0], chunkAt(0, total));
+    fill.finish();
+    for (std::size_t done = 0, b = 0; done < total; b ^= 1) {
+        const std::size_t n = chunkAt(done, total);
         // Both channels' inputs are read before either channel's output is written.
-        guardChunk(lanes, inL + done, n, left);
-        guardChunk(lanes, inR + done, n, right);
-        shapeChunk(lanes, left, n, outL + done, state.historyL, blend);
-        shapeChunk(lanes, right, n, outR + done, state.historyR, blend);
+        guardChunk(lanes, inL + done, n, left[b]);
+        guardChunk(lanes, inR + done, n, right[b]);
+        fill.begin(left[b ^ 1], right[b ^ 1], chunkAt(done + n, total));
+        shapeChunk(lanes, left[b], n, outL + done, state.historyL, blend, fill);
+        shapeChunk(lanes, right[b], n, outR + done, state.historyR, blend, fill);
+        fill.finish();
+        done += n;
     }
+    fill.storeInto(state);
 }
 
 template <typename View>
@@ -203,26 +311,35 @@ inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view,
     const BlockTiming timing = beginBlock(sampleRate, smooth);
     const ModeBlend blend = modeBlend(static_cast<double>(view.mode()));
     const std::size_t step = stride;
-    ChannelChunk chunk;
+    const std::size_t total = frames;
+    if (total == 0)
+        return;
+    ChannelChunk chunk[2];
     float strided[chunkFrames];
-    for (std::size_t done = 0; done < frames; done += chunkFrames) {
-        const std::size_t n = frames - done < chunkFrames ? frames - done : chunkFrames;
-        fillMonoChunk(state, view, timing, n, chunk);
+    MonoFill<View> fill(state, view, timing);
+    fill.begin(chunk[0], chunkAt(0, total));
+    fill.finish();
+    for (std::size_t done = 0, b = 0; done < total; b ^= 1) {
+        const std::size_t n = chunkAt(done, total);
         const float* source = in + done * step;
         if (step != 1) {
             for (std::size_t i = 0; i < n; ++i)
                 strided[i] = source[i * step];
             source = strided;
         }
-        guardChunk(lanes, source, n, chunk);
+        guardChunk(lanes, source, n, chunk[b]);
+        fill.begin(chunk[b ^ 1], chunkAt(done + n, total));
         if (step == 1) {
-            shapeChunk(lanes, chunk, n, out + done, state.history, blend);
+            shapeChunk(lanes, chunk[b], n, out + done, state.history, blend, fill);
         } else {
-            shapeChunk(lanes, chunk, n, strided, state.history, blend);
+            shapeChunk(lanes, chunk[b], n, strided, state.history, blend, fill);
             for (std::size_t i = 0; i < n; ++i)
                 out[(done + i) * step] = strided[i];
         }
+        fill.finish();
+        done += n;
     }
+    fill.storeInto(state);
 }
 
 }  // namespace block

@@ -31,6 +31,11 @@ struct ChannelChunk {
 
 enum class Shaper { bus, channel, none };
 
+// Serial work to interleave with the lane passes: none.
+struct NoFill {
+    void run() {}
+};
+
 // The call's mode reduced to what the stages need. A NaN mode runs neither
 // shaper, as in the frame pipeline.
 struct ModeBlend {
@@ -231,22 +236,28 @@ VELMORA_INLINE bool inputsWithinBounds(const ChannelChunk& chunk, std::size_t gr
 // which makes the next frame depend on it; a chunk whose values could reach
 // that is shaped frame by frame instead, as are the frames past the last
 // whole group.
-template <int W, Shaper S, typename Sample>
+//
+// Each group also gives the caller's serial work (fill.run()) a turn: the
+// processor then runs that latency-bound chain alongside these passes.
+template <int W, Shaper S, typename Sample, typename Fill>
 VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frames, Sample* out,
-                                    ResidualHistory& history, const ModeBlend& blend)
+                                    ResidualHistory& history, const ModeBlend& blend, Fill& fill)
 {
     using L = lanes::Lanes<W>;
     using D = typename L::D;
     std::size_t grouped = frames - frames % W;
     double value[chunkFrames];
     if constexpr (S == Shaper::none) {
-        for (std::size_t i = 0; i < grouped; i += W)
+        for (std::size_t i = 0; i < grouped; i += W) {
+            fill.run();
             L::store(value + i, L::load(chunk.guarded + i) * L::load(chunk.gain + i));
+        }
     } else {
         if (!historyWithinBounds(history) || !inputsWithinBounds<L, S>(chunk, grouped))
             grouped = 0;
         double shaped[chunkFrames];
         for (std::size_t i = 0; i < grouped; i += W) {
+            fill.run();
             if constexpr (S == Shaper::bus) {
                 const D x = L::load(chunk.guarded + i);
                 L::store(shaped + i, seriesLanes<L, false>(x, shaper_detail::busLimit, shaper_detail::busCoefficients));
@@ -261,6 +272,7 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
         const double shapedShare = blend.shapedShare;
         const double dryShare = blend.dryShare;
         for (std::size_t i = 0; i < grouped; i += W) {
+            fill.run();
             const D guarded = L::load(chunk.guarded + i);
             const D gain = L::load(chunk.gain + i);
             const D y = L::load(shaped + i);
@@ -277,8 +289,10 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
         if (grouped > 0)
             lanes.storeInto(history);
     }
-    for (std::size_t i = 0; i < grouped; i += W)
+    for (std::size_t i = 0; i < grouped; i += W) {
+        fill.run();
         storeLanes<L>(out + i, L::load(value + i), chunk.word + i + 1);
+    }
     shapeFrames<S>(chunk, grouped, frames, out, history, blend.mode);
 }
 

@@ -6,8 +6,8 @@
 #include <utility>
 
 // Fixed-width groups of doubles for the block passes, written with the
-// compiler's vector extensions so one source serves SSE2 (2 lanes) and AVX2
-// (4 lanes). Every operation is a lane-wise IEEE
+// compiler's vector extensions so one source serves SSE2 (2 lanes), AVX2
+// (4 lanes) and AVX-512 (8 lanes). Every operation is a lane-wise IEEE
 // operation or an exact bit operation; nothing is fused or reordered.
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
@@ -42,6 +42,7 @@ struct LaneTypes;
     };
 VELMORA_LANE_TYPES(2)
 VELMORA_LANE_TYPES(4)
+VELMORA_LANE_TYPES(8)
 #undef VELMORA_LANE_TYPES
 
 template <int W>

@@ -23,12 +23,18 @@ namespace {
 std::vector<block::LaneSet> laneSets()
 {
     std::vector<block::LaneSet> sets{block::LaneSet::sse2};
-    if (block::widestLaneSet() == block::LaneSet::avx2)
+    const block::LaneSet widest = block::widestLaneSet();
+    if (widest == block::LaneSet::avx2 || widest == block::LaneSet::avx512)
         sets.push_back(block::LaneSet::avx2);
+    if (widest == block::LaneSet::avx512)
+        sets.push_back(block::LaneSet::avx512);
     return sets;
 }
 
-std::string laneName(block::LaneSet lanes) { return lanes == block::LaneSet::avx2 ? "avx2" : "sse2"; }
+std::string laneName(block::LaneSet lanes)
+{
+    return lanes == block::LaneSet::avx512 ? "avx512" : lanes == block::LaneSet::avx2 ? "avx2" : "sse2";
+}
 
 // A view whose Pan and Fader drift on every read, and that logs every read,
 // so both paths must read exactly the same controls in the same order.
