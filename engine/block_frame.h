@@ -141,6 +141,23 @@ inline void guardChunk(LaneSet lanes, const Sample* in, std::size_t frames, Chan
     guardChunkSse2(in, frames, chunk);
 }
 
+// spreadRight with the shortest dependency chain: the right word is the
+// serial pass's critical path. The two range tests fold into one unsigned
+// compare (left - right + 2^30 - 1 < 2^31 - 1 exactly when the words lie
+// within 2^30 of each other), and a conditional move keeps the branch out.
+VELMORA_INLINE void spreadRightShort(const NoiseState& left, NoiseState& right)
+{
+    NoiseState stepped = right;
+    stepNoise(stepped);
+    std::uint32_t word = right.word;
+    const std::uint32_t offset = left.word - right.word + 0x3FFFFFFFu;
+    __asm__("cmpl %[limit], %[offset]\n\tcmovbl %[stepped], %[word]"
+            : [word] "+r"(word)
+            : [offset] "r"(offset), [limit] "i"(0x7FFFFFFF), [stepped] "r"(stepped.word)
+            : "cc");
+    right.word = word;
+}
+
 // The serial pass of the stereo pipeline, frame by frame into a chunk's
 // arrays: gain scheduler (reading Pan and Fader on update frames) and noise
 // words. It keeps the state in locals while it runs.
@@ -197,7 +214,7 @@ private:
         right_->gain[i] = scheduler_.curve[1].gain;
         stepNoise(noiseL_);
         stepNoise(noiseR_);
-        spreadRight(noiseL_, noiseR_);
+        spreadRightShort(noiseL_, noiseR_);
         left_->rawWord[i + 1] = noiseL_.word;
         right_->rawWord[i + 1] = noiseR_.word;
     }
