@@ -285,9 +285,14 @@ private:
     std::size_t next_ = 0, frames_ = 0;
 };
 
+// Chunk lengths: the first chunk of a call is filled before anything can
+// overlap it, so it is kept short.
+constexpr std::size_t leadFrames = 32;
+
 inline std::size_t chunkAt(std::size_t done, std::size_t total)
 {
-    return total - done < chunkFrames ? total - done : chunkFrames;
+    const std::size_t limit = done == 0 ? leadFrames : chunkFrames;
+    return total - done < limit ? total - done : limit;
 }
 
 // Chunk by chunk: guard, then shape and store; the serial pass of the next

@@ -258,6 +258,8 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
         double shaped[chunkFrames];
         for (std::size_t i = 0; i < grouped; i += W) {
             fill.run();
+            if constexpr (W >= 8)
+                fill.run();
             if constexpr (S == Shaper::bus) {
                 const D x = L::load(chunk.guarded + i);
                 L::store(shaped + i, seriesLanes<L, false>(x, shaper_detail::busLimit, shaper_detail::busCoefficients));
