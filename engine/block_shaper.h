@@ -240,7 +240,7 @@ VELMORA_INLINE bool inputsWithinBounds(const ChannelChunk& chunk, std::size_t gr
 // Each group also gives the caller's serial work (fill.run()) a turn: the
 // processor then runs that latency-bound chain alongside these passes.
 template <int W, Shaper S, typename Sample, typename Fill>
-VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frames, Sample* out,
+VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frames, Sample* __restrict out,
                                     ResidualHistory& history, const ModeBlend& blend, Fill& fill)
 {
     using L = lanes::Lanes<W>;
