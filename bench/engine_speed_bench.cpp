@@ -221,6 +221,43 @@ void benchEngine(benchmark::State& state, Variant variant, Path path, float mode
         benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+#if VELMORA_BLOCK_PATH
+// The block path on one chosen lane set (the entry points take the widest
+// the processor has; the Windows builds use SSE2).
+void benchLanes(benchmark::State& state, Variant variant, block::LaneSet lanes)
+{
+    const std::size_t block = static_cast<std::size_t>(state.range(0));
+    const Signal& s = signal();
+    StereoEngineState stereo = freshStereo();
+    MonoEngineState mono = freshMono();
+    std::vector<float> outL(block), outR(block);
+    std::vector<double> outL64(block), outR64(block);
+    EngineParams params = controlsFor(0.75f, false, 0);
+    const EngineParamsView view(params);
+    std::size_t at = 0, calls = 0;
+    const std::int32_t n = static_cast<std::int32_t>(block);
+    for (auto _ : state) {
+        if (variant == Variant::stereo32)
+            block::processStereo(lanes, stereo, view, kRate, &s.left32[at], &s.right32[at], outL.data(), outR.data(), n);
+        else if (variant == Variant::stereo64)
+            block::processStereo(lanes, stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
+                                 outR64.data(), n);
+        else
+            block::processMono(lanes, mono, view, kRate, &s.left32[at], outL.data(), static_cast<std::uint32_t>(n), 1u);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outL64.data());
+        benchmark::ClobberMemory();
+        at += block;
+        if (at + block > kSignalFrames)
+            at = 0;
+        ++calls;
+    }
+    const double frames = static_cast<double>(calls) * static_cast<double>(block);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+#endif
+
 std::string caseKey(Variant v, float mode, bool automated, std::int64_t block)
 {
     char text[160];
@@ -234,14 +271,20 @@ class TableReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, std::pair<double, double>> figures;  // key -> (baseline, engine)
     std::map<std::string, std::string> keyOf;                  // run name -> key and path
+    std::map<std::string, double> laneFigures;                 // run name -> ns per frame
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const auto found = keyOf.find(run.run_name.function_name + "/" + run.run_name.args);
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const auto found = keyOf.find(name);
             const auto counter = run.counters.find("ns_per_frame");
-            if (found == keyOf.end() || counter == run.counters.end() || run.run_type != Run::RT_Iteration)
+            if (counter == run.counters.end() || run.run_type != Run::RT_Iteration)
+                continue;
+            if (name.rfind("lanes/", 0) == 0)
+                laneFigures[name.substr(6)] = counter->second.value;
+            if (found == keyOf.end())
                 continue;
             const std::string& tagged = found->second;
             const bool baseline = tagged[0] == 'B';
@@ -263,6 +306,12 @@ public:
             std::sscanf(key.c_str(), "%63[^|]|%lf|%15[^|]|%lld", variant, &mode, controls, &block);
             std::printf("| %s | %.2f | %s | %lld | %.2f | %.2f | %.1fx |\n", variant, mode, controls, block,
                         pair.first, pair.second, pair.second > 0 ? pair.first / pair.second : 0.0);
+        }
+        if (!laneFigures.empty()) {
+            std::printf("\nBlock path by lane set (mode 0.75, steady controls):\n\n");
+            std::printf("| variant/lanes/block | ns/frame |\n|---|---|\n");
+            for (const auto& [name, ns] : laneFigures)
+                std::printf("| %s | %.2f |\n", name.c_str(), ns);
         }
     }
 };
@@ -292,6 +341,18 @@ int main(int argc, char** argv)
                     }
                     b->MinTime(0.05);
                 }
+#if VELMORA_BLOCK_PATH
+    std::vector<std::pair<block::LaneSet, const char*>> laneSets{{block::LaneSet::sse2, "sse2"}};
+    if (block::widestLaneSet() != block::LaneSet::sse2)
+        laneSets.push_back({block::LaneSet::avx2, "avx2"});
+    if (block::widestLaneSet() == block::LaneSet::avx512)
+        laneSets.push_back({block::LaneSet::avx512, "avx512"});
+    for (Variant variant : {Variant::stereo32, Variant::stereo64, Variant::mono32})
+        for (const auto& [lanes, laneName] : laneSets) {
+            const std::string name = std::string("lanes/") + variantName(variant) + "/" + laneName;
+            benchmark::RegisterBenchmark(name.c_str(), benchLanes, variant, lanes)->Arg(512)->MinTime(0.05);
+        }
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -29,13 +29,21 @@
 namespace velmora {
 namespace block {
 
+// GCC for Windows cannot align the stack for 32- and 64-byte spills, so
+// there the wider lanes are compiled only when the assembler turns aligned
+// vector moves into unaligned ones (cmake/Numerics.cmake sets this up).
+#if !defined(_WIN32) || defined(VELMORA_UNALIGNED_VECTOR_MOVES)
+#define VELMORA_WIDE_LANES 1
+#else
+#define VELMORA_WIDE_LANES 0
+#endif
+
 enum class LaneSet { sse2, avx2, avx512 };
 
-// The widest lanes the processor has. Windows x64 does not keep the stack
-// aligned for 32-byte spills, so the DLLs stay on SSE2.
+// The widest lanes the processor has.
 inline LaneSet widestLaneSet()
 {
-#if !defined(_WIN32)
+#if VELMORA_WIDE_LANES
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
         return LaneSet::avx512;
@@ -54,7 +62,7 @@ inline void shapeChunkSse2(const ChannelChunk& chunk, std::size_t frames, Sample
     shapeChunkLanes<2, S>(chunk, frames, out, history, blend, fill);
 }
 
-#if !defined(_WIN32)
+#if VELMORA_WIDE_LANES
 template <Shaper S, typename Sample, typename Fill>
 __attribute__((target("avx2"))) inline void shapeChunkAvx2(const ChannelChunk& chunk, std::size_t frames, Sample* out,
                                                            ResidualHistory& history, const ModeBlend& blend,
@@ -75,7 +83,7 @@ template <Shaper S, typename Sample, typename Fill>
 inline void shapeChunkOn(LaneSet lanes, const ChannelChunk& chunk, std::size_t frames, Sample* out,
                          ResidualHistory& history, const ModeBlend& blend, Fill& fill)
 {
-#if !defined(_WIN32)
+#if VELMORA_WIDE_LANES
     if (lanes == LaneSet::avx512) {
         shapeChunkAvx512<S>(chunk, frames, out, history, blend, fill);
         return;
@@ -111,7 +119,7 @@ inline void guardChunkSse2(const Sample* in, std::size_t frames, ChannelChunk& c
     guardChunkLanes<2>(in, frames, chunk);
 }
 
-#if !defined(_WIN32)
+#if VELMORA_WIDE_LANES
 template <typename Sample>
 __attribute__((target("avx2"))) inline void guardChunkAvx2(const Sample* in, std::size_t frames, ChannelChunk& chunk)
 {
@@ -128,7 +136,7 @@ VELMORA_TARGET_AVX512 inline void guardChunkAvx512(const Sample* in, std::size_t
 template <typename Sample>
 inline void guardChunk(LaneSet lanes, const Sample* in, std::size_t frames, ChannelChunk& chunk)
 {
-#if !defined(_WIN32)
+#if VELMORA_WIDE_LANES
     if (lanes == LaneSet::avx512) {
         guardChunkAvx512(in, frames, chunk);
         return;
