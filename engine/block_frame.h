@@ -172,8 +172,9 @@ VELMORA_INLINE void spreadRightShort(const NoiseState& left, NoiseState& right)
 template <typename View>
 class StereoFill {
 public:
-    StereoFill(const StereoEngineState& state, const View& view, const BlockTiming& timing)
-        : view_(view), timing_(timing), scheduler_(state.scheduler), noiseL_(state.noiseL), noiseR_(state.noiseR)
+    StereoFill(StereoEngineState& state, const View& view, const BlockTiming& timing)
+        : state_(state), view_(view), timing_(timing), scheduler_(state.scheduler), noiseL_(state.noiseL),
+          noiseR_(state.noiseR)
     {
     }
 
@@ -212,6 +213,9 @@ private:
     VELMORA_INLINE void frame(std::size_t i)
     {
         if (advance(scheduler_, timing_)) {
+            // A view that looks at the state sees the scheduler and the words
+            // as the frame pipeline has them at this read.
+            storeInto(state_);
             double targets[2];
             frame_detail::readTargets<2>(view_, targets);
             installTargets(scheduler_, targets);
@@ -227,6 +231,7 @@ private:
         right_->rawWord[i + 1] = noiseR_.word;
     }
 
+    StereoEngineState& state_;
     const View& view_;
     const BlockTiming& timing_;
     StereoGainScheduler scheduler_;
@@ -240,8 +245,8 @@ private:
 template <typename View>
 class MonoFill {
 public:
-    MonoFill(const MonoEngineState& state, const View& view, const BlockTiming& timing)
-        : view_(view), timing_(timing), scheduler_(state.scheduler), noise_(state.noise)
+    MonoFill(MonoEngineState& state, const View& view, const BlockTiming& timing)
+        : state_(state), view_(view), timing_(timing), scheduler_(state.scheduler), noise_(state.noise)
     {
     }
 
@@ -275,6 +280,7 @@ private:
     VELMORA_INLINE void frame(std::size_t i)
     {
         if (advance(scheduler_, timing_)) {
+            storeInto(state_);
             double targets[1];
             frame_detail::readTargets<1>(view_, targets);
             installTargets(scheduler_, targets);
@@ -285,6 +291,7 @@ private:
         chunk_->rawWord[i + 1] = noise_.word;
     }
 
+    MonoEngineState& state_;
     const View& view_;
     const BlockTiming& timing_;
     MonoGainScheduler scheduler_;

@@ -1,0 +1,34 @@
+#pragma once
+
+// Command-line options: --name VALUE, --name=VALUE, -o VALUE, flags, and
+// "--" to end the options. Options and operands may come in any order.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora_cli {
+
+struct OptionSpec {
+    std::string name;  // "--block", "-o"
+    bool takesValue;
+};
+
+class ParsedArgs {
+public:
+    std::vector<std::string> operands;
+    std::multimap<std::string, std::string> values;
+
+    bool has(const std::string& name) const { return values.count(name) != 0; }
+    // The last value given; fallback when absent.
+    std::string value(const std::string& name, const std::string& fallback = "") const;
+    std::vector<std::string> all(const std::string& name) const;
+};
+
+// Throws CliError(usage) for an unknown option or a missing value.
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+
+// Whole number in [low, high]; throws CliError(usage) naming the option.
+int parseIntOption(const std::string& text, const std::string& option, int low, int high);
+
+}  // namespace velmora_cli

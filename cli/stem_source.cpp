@@ -1,0 +1,32 @@
+#include "stem_source.h"
+
+#include <algorithm>
+
+namespace velmora_cli {
+
+void FileStem::readStereo(double* left, double* right, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t got = reader_.readStereo(left + done, right + done, n - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    std::fill(left + done, left + n, 0.0);
+    std::fill(right + done, right + n, 0.0);
+}
+
+void MemoryStem::readStereo(double* left, double* right, std::size_t n)
+{
+    const std::size_t available = position_ < samples_.size() ? samples_.size() - position_ : 0;
+    const std::size_t take = std::min(n, available);
+    std::copy(samples_.begin() + static_cast<std::ptrdiff_t>(position_),
+              samples_.begin() + static_cast<std::ptrdiff_t>(position_ + take), left);
+    std::copy(left, left + take, right);
+    std::fill(left + take, left + n, 0.0);
+    std::fill(right + take, right + n, 0.0);
+    position_ += take;
+}
+
+}  // namespace velmora_cli

@@ -1,0 +1,42 @@
+#pragma once
+
+// Line charts written straight as SVG text.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora_cli {
+
+struct ChartSeries {
+    std::vector<std::pair<double, double>> points;
+    std::string color;
+    std::string label;
+    bool dashed = false;
+};
+
+struct ChartAxis {
+    double min;
+    double max;
+    std::string label;
+    bool logarithmic = false;
+    std::vector<double> ticks;
+};
+
+struct Chart {
+    std::string title;
+    ChartAxis x;
+    ChartAxis y;
+    std::vector<ChartSeries> series;
+    std::vector<std::string> notes;  // lines of text under the title
+};
+
+// A chart drawn into the rectangle at (left, top) of the given size.
+std::string svgChart(const Chart& chart, double left, double top, double width, double height);
+std::string svgDocument(double width, double height, const std::string& body);
+std::string svgEscape(const std::string& text);
+
+// Evenly spaced ticks with a round step, about count of them.
+std::vector<double> niceTicks(double min, double max, int count);
+
+}  // namespace velmora_cli

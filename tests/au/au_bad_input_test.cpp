@@ -1,0 +1,339 @@
+// Bad requests from a host: each gets its status code, changes nothing and
+// never crashes. The proof that nothing changed is the rendered stream,
+// which still matches the literal evaluation bit for bit.
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "au_units.h"
+
+namespace au_test {
+namespace {
+
+class BadInputTest : public ::testing::TestWithParam<UnitKind> {
+protected:
+    const UnitKind& kind() const { return GetParam(); }
+    UInt32 channels() const { return kind().stereo ? 2 : 1; }
+};
+
+
+struct BadRequest {
+    std::string name;
+    std::function<OSStatus(HostedUnit&, InputFeed&)> send;
+    OSStatus expected;
+};
+
+// Requests that are wrong whether or not the unit is initialized.
+std::vector<BadRequest> alwaysBad(const UnitKind& kind, UInt32 channels)
+{
+    const UInt32 g = kAudioUnitScope_Global;
+    return {
+        {"get with null data",
+         [](HostedUnit& u, InputFeed&) {
+             UInt32 size = 4;
+             const OSStatus s = u.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
+                                              nullptr, &size);
+             EXPECT_EQ(size, 4u);
+             return s;
+         },
+         paramErr},
+        {"get with null size",
+         [](HostedUnit& u, InputFeed&) {
+             UInt32 v = 5;
+             return u.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &v, nullptr);
+         },
+         paramErr},
+        {"get into too small a buffer",
+         [](HostedUnit& u, InputFeed&) {
+             unsigned char bytes[sizeof(AudioStreamBasicDescription)];
+             std::memset(bytes, 0xAB, sizeof bytes);
+             UInt32 size = 8;
+             const OSStatus s = u.getProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, bytes, &size);
+             for (unsigned char b : bytes)
+                 EXPECT_EQ(b, 0xAB);
+             EXPECT_EQ(size, 8u);
+             return s;
+         },
+         paramErr},
+        {"set with null data",
+         [](HostedUnit& u, InputFeed&) { return u.setProperty(kAudioUnitProperty_BypassEffect, 0, 0, nullptr, 4); },
+         paramErr},
+        {"set from too small a buffer",
+         [](HostedUnit& u, InputFeed&) {
+             const UInt32 on = 1;
+             return u.setProperty(kAudioUnitProperty_BypassEffect, 0, 0, &on, 2);
+         },
+         paramErr},
+        {"unknown scope",
+         [](HostedUnit& u, InputFeed&) {
+             AudioStreamBasicDescription f;
+             return u.get(kAudioUnitProperty_StreamFormat, 7, f);
+         },
+         kAudioUnitErr_InvalidScope},
+        {"global-only property on the input scope",
+         [](HostedUnit& u, InputFeed&) {
+             Float64 v;
+             return u.get(kAudioUnitProperty_Latency, kAudioUnitScope_Input, v);
+         },
+         kAudioUnitErr_InvalidScope},
+        {"unknown element",
+         [](HostedUnit& u, InputFeed&) {
+             AudioStreamBasicDescription f;
+             return u.get(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, f, 1);
+         },
+         kAudioUnitErr_InvalidElement},
+        {"unknown property",
+         [](HostedUnit& u, InputFeed&) {
+             UInt32 v;
+             return u.get(9999, kAudioUnitScope_Global, v);
+         },
+         kAudioUnitErr_InvalidProperty},
+        {"set a read-only property",
+         [](HostedUnit& u, InputFeed&) { return u.set(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 1.0); },
+         kAudioUnitErr_PropertyNotWritable},
+        {"read the write-only input callback",
+         [](HostedUnit& u, InputFeed&) {
+             AURenderCallbackStruct cb;
+             return u.get(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, cb);
+         },
+         kAudioUnitErr_InvalidProperty},
+        {"parameter out of range",
+         [&kind](HostedUnit& u, InputFeed&) { return u.setParameter(kind.parameterCount, 0.0f); },
+         kAudioUnitErr_InvalidParameter},
+        {"parameter on element 1",
+         [g](HostedUnit& u, InputFeed&) {
+             return u.call(kAudioUnitSetParameterSelect, UInt32{0}, g, UInt32{1}, 0.0f, UInt32{0});
+         },
+         kAudioUnitErr_InvalidElement},
+        {"ramped parameter event",
+         [](HostedUnit& u, InputFeed&) {
+             AudioUnitParameterEvent e = {};
+             e.eventType = kParameterEvent_Ramped;
+             return u.call(kAudioUnitScheduleParametersSelect, &e, UInt32{1});
+         },
+         paramErr},
+        {"event for a missing parameter",
+         [&kind](HostedUnit& u, InputFeed&) {
+             AudioUnitParameterEvent e[2] = {};
+             e[0].eventType = e[1].eventType = kParameterEvent_Immediate;
+             e[0].eventValues.immediate.value = 0.9f;  // valid, but scheduled only with its partner
+             e[1].parameter = kind.parameterCount;
+             return u.call(kAudioUnitScheduleParametersSelect, &e[0], UInt32{2});
+         },
+         kAudioUnitErr_InvalidParameter},
+        {"null events",
+         [](HostedUnit& u, InputFeed&) { return u.call(kAudioUnitScheduleParametersSelect, nullptr, UInt32{3}); },
+         paramErr},
+        {"unknown selector", [](HostedUnit& u, InputFeed&) { return u.call(SInt16{99}); }, badComponentSelector},
+    };
+}
+
+// Formats the kit does not take (only while uninitialized is any accepted).
+std::vector<BadRequest> badFormats(UInt32 channels)
+{
+    return {
+        {"format not float",
+         [](HostedUnit& u, InputFeed&) {
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, 2);
+             f.mFormatFlags = 0x4 | 0x8 | 0x20;  // signed integer
+             f.mBitsPerChannel = 16;
+             f.mBytesPerFrame = f.mBytesPerPacket = 2;
+             return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, f);
+         },
+         kAudioUnitErr_FormatNotSupported},
+        {"format interleaved",
+         [channels](HostedUnit& u, InputFeed&) {
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, channels);
+             f.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked;
+             f.mBytesPerFrame = f.mBytesPerPacket = 4 * channels;
+             return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, f);
+         },
+         kAudioUnitErr_FormatNotSupported},
+        {"format 64-bit float",
+         [channels](HostedUnit& u, InputFeed&) {
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, channels);
+             f.mBitsPerChannel = 64;
+             f.mBytesPerFrame = f.mBytesPerPacket = 8;
+             return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, f);
+         },
+         kAudioUnitErr_FormatNotSupported},
+        {"format big-endian float",
+         [channels](HostedUnit& u, InputFeed&) {
+             AudioStreamBasicDescription f = canonicalFormat(44100.0, channels);
+             f.mFormatFlags |= 0x2;
+             return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, f);
+         },
+         kAudioUnitErr_FormatNotSupported},
+    };
+}
+
+// Render requests that must fail on an initialized unit.
+std::vector<BadRequest> badRenders(UInt32 channels)
+{
+    const auto renderWith = [](HostedUnit& u, AudioUnitRenderActionFlags* flags, UInt32 bus, UInt32 frames,
+                               UInt32 buffers, UInt32 bytes) {
+        std::vector<float> memory(8192);
+        std::vector<UInt64> listBytes(32, 0);
+        auto* list = reinterpret_cast<AudioBufferList*>(listBytes.data());
+        list->mNumberBuffers = buffers;
+        for (UInt32 c = 0; c < buffers; ++c)
+            list->mBuffers[c] = {1, bytes, memory.data() + 1024 * c};
+        return u.call(kAudioUnitRenderSelect, flags, nullptr, bus, frames, list);
+    };
+    return {
+        {"more frames than the maximum per slice",
+         [channels](HostedUnit& u, InputFeed& feed) {
+             Channels out(channels);
+             return u.render(feed, 4097, out);
+         },
+         kAudioUnitErr_TooManyFramesToProcess},
+        {"render of bus 1",
+         [=](HostedUnit& u, InputFeed&) {
+             AudioUnitRenderActionFlags f = 0;
+             return renderWith(u, &f, 1, 64, channels, 256);
+         },
+         kAudioUnitErr_InvalidElement},
+        {"render with the wrong buffer count",
+         [=](HostedUnit& u, InputFeed&) {
+             AudioUnitRenderActionFlags f = 0;
+             return renderWith(u, &f, 0, 64, channels + 1, 256);
+         },
+         paramErr},
+        {"render into too small buffers",
+         [=](HostedUnit& u, InputFeed&) {
+             AudioUnitRenderActionFlags f = 0;
+             return renderWith(u, &f, 0, 64, channels, 255);
+         },
+         paramErr},
+        {"render without action flags",
+         [=](HostedUnit& u, InputFeed&) { return renderWith(u, nullptr, 0, 64, channels, 256); }, paramErr},
+        {"render without buffer list",
+         [](HostedUnit& u, InputFeed&) {
+             AudioUnitRenderActionFlags f = 0;
+             return u.call(kAudioUnitRenderSelect, &f, nullptr, UInt32{0}, UInt32{64}, nullptr);
+         },
+         paramErr},
+        {"input callback fails",
+         [channels](HostedUnit& u, InputFeed& feed) {
+             Channels out(channels);
+             feed.status = kAudioUnitErr_NoConnection - 1;
+             const OSStatus s = u.render(feed, 64, out);
+             feed.status = noErr;
+             return s;
+         },
+         kAudioUnitErr_NoConnection - 1},
+        {"stream format change while initialized",
+         [channels](HostedUnit& u, InputFeed&) {
+             return u.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, canonicalFormat(48000.0, channels));
+         },
+         kAudioUnitErr_PropertyNotWritable},
+        {"sample rate change while initialized",
+         [](HostedUnit& u, InputFeed&) {
+             return u.set(kAudioUnitProperty_SampleRate, kAudioUnitScope_Output, Float64{48000.0});
+         },
+         kAudioUnitErr_PropertyNotWritable},
+        {"maximum frames change while initialized",
+         [](HostedUnit& u, InputFeed&) {
+             return u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{8192});
+         },
+         kAudioUnitErr_PropertyNotWritable},
+    };
+}
+
+// Every bad request between renders of one stream: the stream is the one an
+// untroubled unit renders, and the formats and parameters are as they were.
+TEST_P(BadInputTest, BadRequestsChangeNothing)
+{
+    const Controls controls = {0.8f, 0.3f, 0.4f, 0.9f};
+    auto requests = alwaysBad(kind(), channels());
+    for (auto& r : badRenders(channels()))
+        requests.push_back(std::move(r));
+
+    HostedUnit unit(entryOf(kind()));
+    InputFeed feed;
+    feed.channels = testSignal(channels(), 128 * (requests.size() + 1));
+    unit.setLayout(44100.0, channels(), channels());
+    ASSERT_EQ(unit.connect(feed), noErr);
+    applyControls(unit, kind(), controls);
+    std::srand(17);
+    ASSERT_EQ(unit.initialize(), noErr);
+
+    Channels out(channels());
+    ASSERT_EQ(unit.render(feed, 128, out), noErr);
+    for (const BadRequest& r : requests) {
+        EXPECT_EQ(r.send(unit, feed), r.expected) << r.name;
+        ASSERT_EQ(unit.render(feed, 128, out), noErr) << "after " << r.name;
+    }
+    expectSameStreams(out, ExtendedRun(kind(), channels(), 17).stream(controls, 44100.0, feed.channels, {128}),
+                      "with bad requests between the renders");
+    for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output}) {
+        AudioStreamBasicDescription f;
+        ASSERT_EQ(unit.get(kAudioUnitProperty_StreamFormat, scope, f), noErr);
+        const AudioStreamBasicDescription expected = canonicalFormat(44100.0, channels());
+        EXPECT_EQ(std::memcmp(&f, &expected, sizeof f), 0) << "format of scope " << scope;
+    }
+}
+
+TEST_P(BadInputTest, UninitializedUnitRefusesToRenderAndRefusesBadFormats)
+{
+    HostedUnit unit(entryOf(kind()));
+    InputFeed feed;
+    feed.channels = testSignal(2, 256);
+    Channels out(2);
+    EXPECT_EQ(unit.render(feed, 64, out), kAudioUnitErr_Uninitialized) << "before Initialize";
+    for (const auto& list : {alwaysBad(kind(), 2), badFormats(2)})
+        for (const BadRequest& r : list)
+            EXPECT_EQ(r.send(unit, feed), r.expected) << r.name;
+    AudioStreamBasicDescription f;
+    ASSERT_EQ(unit.get(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, f), noErr);
+    EXPECT_EQ(f.mChannelsPerFrame, 2u);
+    EXPECT_EQ(f.mBitsPerChannel, 32u);
+    EXPECT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0}),
+              kAudioUnitErr_InvalidPropertyValue);
+    EXPECT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0x40000000}),
+              kAudioUnitErr_InvalidPropertyValue) << "a buffer's byte count could not describe it";
+
+    ASSERT_EQ(unit.initialize(), noErr);
+    EXPECT_EQ(unit.render(feed, 64, out), kAudioUnitErr_NoConnection) << "no input connected";
+    EXPECT_EQ(feed.position, 0u);
+}
+
+// Buffers too large to allocate: -108, and the unit still initializes later.
+TEST_P(BadInputTest, AllocationFailureAnswersMemFullErr)
+{
+    HostedUnit unit(entryOf(kind()));
+    const UInt32 huge = 0x40000000;
+    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, canonicalFormat(44100.0, huge)), noErr);
+    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, canonicalFormat(44100.0, huge)), noErr);
+    ASSERT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0x3FFFFFFF}), noErr);
+    EXPECT_EQ(unit.initialize(), memFullErr);
+
+    unit.setLayout(44100.0, 2, 2);
+    ASSERT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{512}), noErr);
+    const Controls controls = {0.3f, 0.0f, 0.1f, 1.0f};
+    applyControls(unit, kind(), controls);
+    InputFeed feed;
+    feed.channels = testSignal(2, 2048);
+    ASSERT_EQ(unit.connect(feed), noErr);
+    std::srand(3);
+    ASSERT_EQ(unit.initialize(), noErr);
+    const Channels out = renderStream(unit, feed, 2, {512});
+    expectSameStreams(out, ExtendedRun(kind(), 2, 3).stream(controls, 44100.0, feed.channels, {512}),
+                      "after a failed initialize");
+}
+
+TEST_P(BadInputTest, RequestsWithoutAnInstanceAreRefused)
+{
+    const Entry entry = entryOf(kind());
+    EXPECT_EQ(request(entry, nullptr, kAudioUnitInitializeSelect), badComponentInstance);
+    EXPECT_EQ(request(entry, nullptr, kComponentCloseSelect, nullptr), badComponentInstance);
+    EXPECT_EQ(request(entry, nullptr, kComponentOpenSelect, nullptr), badComponentInstance);
+    EXPECT_EQ(entry(nullptr, nullptr), paramErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothUnits, BadInputTest, ::testing::Values(kStereo, kMono),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace au_test

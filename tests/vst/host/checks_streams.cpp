@@ -1,0 +1,140 @@
+// Runs the shared processing cases and writes their output streams, the
+// texts and the saved chunks, for the comparison between builds and with
+// the literal evaluation.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host_checks.h"
+#include "host_instance.h"
+#include "tests/vst/stream_cases.h"
+
+namespace vst_host {
+
+namespace {
+
+void process(Instance& fx, float** in, float** out, VstInt32 frames)
+{
+    fx.effect()->processReplacing(fx.effect(), in, out, frames);
+}
+
+void process(Instance& fx, double** in, double** out, VstInt32 frames)
+{
+    fx.effect()->processDoubleReplacing(fx.effect(), in, out, frames);
+}
+
+// One block in the precision T, in place or with separate buffers; the
+// results land in `out` (all left samples, then all right samples).
+template <typename T>
+void runBlock(Instance& fx, const std::vector<double>& inL, const std::vector<double>& inR, std::size_t offset,
+              std::size_t n, bool inPlace, std::vector<double>& out)
+{
+    std::vector<T> l(inL.begin() + offset, inL.begin() + offset + n);
+    std::vector<T> r(inR.begin() + offset, inR.begin() + offset + n);
+    std::vector<T> ol(n, T(-7)), orr(n, T(-7));
+    T* ins[2] = {l.data(), r.data()};
+    T* separate[2] = {ol.data(), orr.data()};
+    process(fx, ins, inPlace ? ins : separate, static_cast<VstInt32>(n));
+    const std::vector<T>& resultL = inPlace ? l : ol;
+    const std::vector<T>& resultR = inPlace ? r : orr;
+    const std::size_t total = inL.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        out[offset + i] = resultL[i];
+        out[total + offset + i] = resultR[i];
+    }
+}
+
+std::vector<double> runCase(Instance& fx, const vst_streams::StreamCase& c)
+{
+    using vst_streams::Precision;
+    const std::vector<double> inL = vst_streams::caseInput(c, 0);
+    const std::vector<double> inR = vst_streams::caseInput(c, 1);
+    std::vector<double> out(2 * inL.size(), 0.0);
+
+    fx.start(c.sampleRate, 1024);
+    for (int i = 0; i < 4; ++i)
+        fx.setParameter(i, c.params[i]);
+
+    std::size_t offset = 0;
+    int block = 0;
+    for (int frames : vst_streams::blockPlan()) {
+        for (const vst_streams::ParameterChange& change : c.changes)
+            if (change.beforeBlock == block)
+                fx.setParameter(change.index, change.value);
+        const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
+        const std::size_t n = static_cast<std::size_t>(frames);
+        if (single)
+            runBlock<float>(fx, inL, inR, offset, n, c.inPlace, out);
+        else
+            runBlock<double>(fx, inL, inR, offset, n, c.inPlace, out);
+        offset += n;
+        ++block;
+    }
+    fx.call(effMainsChanged, 0, 0);
+    return out;
+}
+
+bool writeFile(const std::string& path, const void* data, std::size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string joinPath(const std::string& dir, const std::string& name)
+{
+#if defined(_WIN32)
+    return dir + "\\" + name;
+#else
+    return dir + "/" + name;
+#endif
+}
+
+// Every text the effect shows, one per line, for byte comparison between builds.
+std::string collectTexts(Instance& fx)
+{
+    std::string all;
+    const VstInt32 textOps[] = {effGetEffectName, effGetVendorString, effGetProductString, effGetProgramName};
+    for (VstInt32 op : textOps)
+        all += fx.text(op).text + "\n";
+    for (VstInt32 i = 0; i < 4; ++i)
+        all += fx.text(effGetParamName, i).text + "|" + fx.text(effGetParamLabel, i).text + "\n";
+    const float values[] = {0.0f, 0.5f, 0.7f, 0.999999f, 1.0f, 1.5f, 12.5f, -0.5f, 123.456f, 1234567.0f,
+                            99999992.0f, 1e8f, -1234567.0f, -9999999.0f, -1e7f, 1e-7f, -1e-7f, 3.14159265f};
+    for (float v : values) {
+        fx.setParameter(2, v);
+        all += fx.text(effGetParamDisplay, 2).text + "\n";
+    }
+    return all;
+}
+
+}  // namespace
+
+void checkStreams(HostContext& ctx)
+{
+    Report& r = ctx.report;
+    for (const vst_streams::StreamCase& c : vst_streams::streamCases()) {
+        Instance fx(ctx.entry);
+        if (!HOST_CHECK_MSG(r, fx, c.name))
+            return;
+        const std::vector<double> out = runCase(fx, c);
+        if (!ctx.outputDir.empty()) {
+            const std::string path = joinPath(ctx.outputDir, std::string(c.name) + vst_streams::streamFileSuffix());
+            HOST_CHECK_MSG(r, writeFile(path, out.data(), out.size() * sizeof(double)), path);
+        }
+    }
+    if (ctx.outputDir.empty())
+        return;
+    Instance fx(ctx.entry);
+    if (!HOST_CHECK(r, fx))
+        return;
+    const std::vector<unsigned char> fresh = fx.saveChunk();
+    HOST_CHECK(r, writeFile(joinPath(ctx.outputDir, "chunk_fresh.bin"), fresh.data(), fresh.size()));
+    const std::string texts = collectTexts(fx);
+    HOST_CHECK(r, writeFile(joinPath(ctx.outputDir, "texts.txt"), texts.data(), texts.size()));
+}
+
+}  // namespace vst_host

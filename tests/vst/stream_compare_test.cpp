@@ -1,0 +1,271 @@
+// Compares what the test host wrote for each shipped binary (the Linux .so
+// and, under Wine, both DLLs) with each other and with the literal
+// evaluation of the same cases.
+//
+// Each build seeds its noise words from its own C library: glibc's rand
+// (31-bit) for the .so, msvcrt's 15-bit generator for the DLLs. The literal
+// evaluation is seeded with the matching sequence. Where no noise word
+// enters (the 64-bit path on non-silent input) all builds must agree; the
+// two DLLs share their C library and must agree everywhere. Only the pan
+// law's sine may differ in its last bit between C libraries, so a case
+// with a pan other than 0 or 1 is compared within a tiny tolerance across
+// libraries.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/literal_reference.h"
+#include "tests/vst/stream_cases.h"
+
+namespace {
+
+using vst_streams::Precision;
+using vst_streams::StreamCase;
+
+enum class CLibrary { Glibc, Msvcrt };
+
+struct Build {
+    std::string name;
+    CLibrary clib;
+};
+
+std::vector<Build> builds()
+{
+    std::vector<Build> all = {{"linux", CLibrary::Glibc}};
+    std::stringstream windows(VELMORA_VST_WINDOWS_BUILDS);
+    std::string name;
+    while (std::getline(windows, name, ','))
+        if (!name.empty())
+            all.push_back({name, CLibrary::Msvcrt});
+    return all;
+}
+
+// glibc's default rand (the additive generator behind srand(1)).
+class GlibcRand {
+public:
+    GlibcRand()
+    {
+        std::int32_t r[344];
+        r[0] = 1;
+        for (int i = 1; i < 31; ++i) {
+            const std::int64_t hi = r[i - 1] / 127773, lo = r[i - 1] % 127773;
+            std::int64_t word = 16807 * lo - 2836 * hi;
+            if (word < 0)
+                word += 2147483647;
+            r[i] = static_cast<std::int32_t>(word);
+        }
+        for (int i = 31; i < 34; ++i)
+            r[i] = r[i - 31];
+        for (int i = 34; i < 344; ++i)
+            r[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(r[i - 31]) + static_cast<std::uint32_t>(r[i - 3]));
+        for (int i = 0; i < 34; ++i)
+            ring_[i] = static_cast<std::uint32_t>(r[310 + i]);
+    }
+    int operator()()
+    {
+        const std::uint32_t next = ring_[(pos_ + 34 - 31) % 34] + ring_[(pos_ + 34 - 3) % 34];
+        ring_[pos_] = next;
+        pos_ = (pos_ + 1) % 34;
+        return static_cast<int>(next >> 1);
+    }
+
+private:
+    std::uint32_t ring_[34];
+    int pos_ = 0;
+};
+
+// msvcrt's rand, also Wine's: a 15-bit linear congruential generator.
+class MsvcrtRand {
+public:
+    int operator()()
+    {
+        state_ = state_ * 214013u + 2531011u;
+        return static_cast<int>((state_ >> 16) & 0x7FFFu);
+    }
+
+private:
+    std::uint32_t state_ = 1;
+};
+
+TEST(VstStreams, RandomSequencesAreTheCLibraries)
+{
+    GlibcRand glibc;
+    EXPECT_EQ(glibc(), 1804289383);
+    EXPECT_EQ(glibc(), 846930886);
+    EXPECT_EQ(glibc(), 1681692777);
+    MsvcrtRand msvcrt;
+    EXPECT_EQ(msvcrt(), 41);
+    EXPECT_EQ(msvcrt(), 18467);
+    EXPECT_EQ(msvcrt(), 6334);
+}
+
+// The k-th case is the k-th instance its build created: it takes the k-th
+// pair of seed words.
+template <typename Rand>
+std::vector<velmora_literal::StereoState> seededStates(Rand rand)
+{
+    std::vector<velmora_literal::StereoState> states;
+    for (std::size_t k = 0; k < vst_streams::streamCases().size(); ++k) {
+        velmora_literal::StereoState s{};
+        s.wordL = velmora_literal::seedWordFrom([&] { return rand(); });
+        s.wordR = velmora_literal::seedWordFrom([&] { return rand(); });
+        states.push_back(s);
+    }
+    return states;
+}
+
+std::vector<velmora_literal::StereoState> seededStates(CLibrary clib)
+{
+    return clib == CLibrary::Glibc ? seededStates(GlibcRand()) : seededStates(MsvcrtRand());
+}
+
+// The literal evaluation of one case, laid out as the host writes it.
+std::vector<double> literalStream(const StreamCase& c, velmora_literal::StereoState s)
+{
+    const std::vector<double> inL = vst_streams::caseInput(c, 0);
+    const std::vector<double> inR = vst_streams::caseInput(c, 1);
+    const std::size_t total = inL.size();
+    std::vector<double> out(2 * total);
+    velmora_literal::LiteralParams p{c.params[0], c.params[1], c.params[2], c.params[3]};
+    float* fields[4] = {&p.mode, &p.smooth, &p.pan, &p.fader};
+    const velmora_literal::LiteralView view(p);
+    const double rate = static_cast<double>(c.sampleRate);
+    std::size_t offset = 0;
+    int block = 0;
+    for (int frames : vst_streams::blockPlan()) {
+        for (const vst_streams::ParameterChange& change : c.changes)
+            if (change.beforeBlock == block)
+                *fields[change.index] = change.value;
+        const std::size_t n = static_cast<std::size_t>(frames);
+        const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
+        if (single) {
+            std::vector<float> l(inL.begin() + offset, inL.begin() + offset + n);
+            std::vector<float> r(inR.begin() + offset, inR.begin() + offset + n);
+            std::vector<float> ol(n), orr(n);
+            velmora_literal::processStereo32(s, view, rate, l.data(), r.data(), ol.data(), orr.data(), frames);
+            std::copy(ol.begin(), ol.end(), out.begin() + offset);
+            std::copy(orr.begin(), orr.end(), out.begin() + total + offset);
+        } else {
+            velmora_literal::processStereo64(s, view, rate, inL.data() + offset, inR.data() + offset,
+                                             out.data() + offset, out.data() + total + offset, frames);
+        }
+        offset += n;
+        ++block;
+    }
+    return out;
+}
+
+std::vector<unsigned char> readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<double> readStream(const Build& b, const StreamCase& c)
+{
+    const std::vector<unsigned char> bytes =
+        readFile(std::string(VELMORA_VST_STREAM_DIR) + "/" + b.name + "/" + c.name + vst_streams::streamFileSuffix());
+    std::vector<double> out(bytes.size() / sizeof(double));
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(double));
+    return out;
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Exact comparison, or within a relative tolerance of a few units in the
+// last place of the output precision; reports the first difference.
+::testing::AssertionResult streamsMatch(const std::vector<double>& got, const std::vector<double>& want, bool exact,
+                                        bool single)
+{
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << "stream has " << got.size() << " samples, expected " << want.size();
+    const double tolerance = single ? 4.0 * 5.96e-8 : 1e-12;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const bool ok = exact ? sameBits(got[i], want[i])
+                              : (sameBits(got[i], want[i]) ||
+                                 std::fabs(got[i] - want[i]) <= tolerance * std::fmax(std::fabs(want[i]), 1e-300));
+        if (!ok)
+            return ::testing::AssertionFailure() << "sample " << i << " of " << got.size() << ": " << got[i]
+                                                 << " vs " << want[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool hasSingleBlocks(const StreamCase& c) { return c.precision != Precision::Double; }
+
+// A case whose gain never opened would compare silence with silence.
+TEST(VstStreams, EveryCaseWithInputCarriesSignal)
+{
+    for (const StreamCase& c : vst_streams::streamCases()) {
+        if (c.amplitude == 0.0)
+            continue;
+        double peak = 0.0;
+        for (double v : readStream(builds()[0], c))
+            peak = std::fmax(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.05) << c.name;
+    }
+}
+
+TEST(VstStreams, EveryBuildMatchesTheLiteralEvaluationSeededFromItsCLibrary)
+{
+    for (const Build& b : builds()) {
+        const std::vector<velmora_literal::StereoState> states = seededStates(b.clib);
+        for (std::size_t k = 0; k < vst_streams::streamCases().size(); ++k) {
+            const StreamCase& c = vst_streams::streamCases()[k];
+            // The .so and this test share glibc's sine: exact at every pan.
+            const bool exact = c.exactPan || b.clib == CLibrary::Glibc;
+            EXPECT_TRUE(streamsMatch(readStream(b, c), literalStream(c, states[k]), exact, hasSingleBlocks(c)))
+                << b.name << " " << c.name;
+        }
+    }
+}
+
+TEST(VstStreams, AllBuildsAgreeWhereNoNoiseWordEnters)
+{
+    const std::vector<Build> all = builds();
+    if (all.size() < 2)
+        GTEST_SKIP() << "no Windows build";
+    for (const StreamCase& c : vst_streams::streamCases()) {
+        if (!vst_streams::isNonSilentDouble(c))
+            continue;
+        const std::vector<double> linux = readStream(all[0], c);
+        for (std::size_t i = 1; i < all.size(); ++i)
+            EXPECT_TRUE(streamsMatch(readStream(all[i], c), linux, c.exactPan, false)) << all[i].name << " " << c.name;
+    }
+}
+
+TEST(VstStreams, TheTwoWindowsBuildsAgree)
+{
+    std::vector<Build> windows;
+    for (const Build& b : builds())
+        if (b.clib == CLibrary::Msvcrt)
+            windows.push_back(b);
+    if (windows.size() < 2)
+        GTEST_SKIP() << "needs both Windows builds";
+    for (const StreamCase& c : vst_streams::streamCases())
+        EXPECT_TRUE(streamsMatch(readStream(windows[1], c), readStream(windows[0], c), c.exactPan, hasSingleBlocks(c)))
+            << c.name;
+}
+
+TEST(VstStreams, EveryBuildSavesTheSameStateAndShowsTheSameTexts)
+{
+    const std::vector<unsigned char> expectedChunk = {0, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0, 0x3F, 0, 0, 0x80, 0x3F};
+    const std::string dir = VELMORA_VST_STREAM_DIR;
+    const std::vector<unsigned char> linuxTexts = readFile(dir + "/linux/texts.txt");
+    EXPECT_FALSE(linuxTexts.empty());
+    for (const Build& b : builds()) {
+        EXPECT_EQ(readFile(dir + "/" + b.name + "/chunk_fresh.bin"), expectedChunk) << b.name;
+        EXPECT_EQ(readFile(dir + "/" + b.name + "/texts.txt"), linuxTexts) << b.name;
+    }
+}
+
+}  // namespace
