@@ -190,10 +190,15 @@ public:
     }
 
     // One frame, if any is left.
+    // A turn comes with every group of W frames of each pass of each
+    // channel (three passes, two channels): this many frames keep pace.
+    template <int W>
     VELMORA_INLINE void run()
     {
-        if (next_ < frames_)
-            frame(next_++);
+        constexpr int share = (W + 5) / 6;
+        for (int k = 0; k < share; ++k)
+            if (next_ < frames_)
+                frame(next_++);
     }
 
     void finish()
@@ -258,10 +263,14 @@ public:
         chunk.rawWord[0] = noise_.word;
     }
 
+    // Three passes of one channel: this many frames per group keep pace.
+    template <int W>
     VELMORA_INLINE void run()
     {
-        if (next_ < frames_)
-            frame(next_++);
+        constexpr int share = (W + 2) / 3;
+        for (int k = 0; k < share; ++k)
+            if (next_ < frames_)
+                frame(next_++);
     }
 
     void finish()

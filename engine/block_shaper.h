@@ -33,7 +33,10 @@ enum class Shaper { bus, channel, none };
 
 // Serial work to interleave with the lane passes: none.
 struct NoFill {
-    void run() {}
+    template <int W>
+    void run()
+    {
+    }
 };
 
 // The call's mode reduced to what the stages need. A NaN mode runs neither
@@ -237,7 +240,7 @@ VELMORA_INLINE bool inputsWithinBounds(const ChannelChunk& chunk, std::size_t gr
 // that is shaped frame by frame instead, as are the frames past the last
 // whole group.
 //
-// Each group also gives the caller's serial work (fill.run()) a turn: the
+// Each group also gives the caller's serial work (fill.run) a turn: the
 // processor then runs that latency-bound chain alongside these passes.
 template <int W, Shaper S, typename Sample, typename Fill>
 VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frames, Sample* __restrict out,
@@ -249,7 +252,7 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
     double value[chunkFrames];
     if constexpr (S == Shaper::none) {
         for (std::size_t i = 0; i < grouped; i += W) {
-            fill.run();
+            fill.template run<W>();
             L::store(value + i, L::load(chunk.guarded + i) * L::load(chunk.gain + i));
         }
     } else {
@@ -257,9 +260,7 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
             grouped = 0;
         double shaped[chunkFrames];
         for (std::size_t i = 0; i < grouped; i += W) {
-            fill.run();
-            if constexpr (W >= 8)
-                fill.run();
+            fill.template run<W>();
             if constexpr (S == Shaper::bus) {
                 const D x = L::load(chunk.guarded + i);
                 L::store(shaped + i, seriesLanes<L, false>(x, shaper_detail::busLimit, shaper_detail::busCoefficients));
@@ -274,7 +275,7 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
         const double shapedShare = blend.shapedShare;
         const double dryShare = blend.dryShare;
         for (std::size_t i = 0; i < grouped; i += W) {
-            fill.run();
+            fill.template run<W>();
             const D guarded = L::load(chunk.guarded + i);
             const D gain = L::load(chunk.gain + i);
             const D y = L::load(shaped + i);
@@ -292,7 +293,7 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
             lanes.storeInto(history);
     }
     for (std::size_t i = 0; i < grouped; i += W) {
-        fill.run();
+        fill.template run<W>();
         storeLanes<L>(out + i, L::load(value + i), chunk.word + i + 1);
     }
     shapeFrames<S>(chunk, grouped, frames, out, history, blend.mode);
