@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <xmmintrin.h>
 
 #include "block_shaper.h"
 #include "block_timing.h"
@@ -51,6 +52,17 @@ inline LaneSet widestLaneSet()
         return LaneSet::avx2;
 #endif
     return LaneSet::sse2;
+}
+
+// The lane passes read a 32-bit output's exponent by widening the float
+// back to double. With denormal inputs read as zero (DAZ) but denormal
+// results kept (no FTZ), that widening zeroes subnormal floats, which the
+// frame pipeline reads from the bits; in that rare mode the 32-bit entry
+// points keep to the frame pipeline.
+inline bool laneDitherExact()
+{
+    const unsigned csr = _mm_getcsr();
+    return (csr & 0x0040u) == 0 || (csr & 0x8000u) != 0;
 }
 
 #define VELMORA_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))

@@ -60,8 +60,10 @@ inline void processStereo32(StereoEngineState& state, const View& view, double s
 {
 #if VELMORA_BLOCK_PATH
     if constexpr (std::is_same<Wide, double>::value) {
-        block::processStereo(block::widestLaneSet(), state, view, sampleRate, inL, inR, outL, outR, frames);
-        return;
+        if (block::laneDitherExact()) {
+            block::processStereo(block::widestLaneSet(), state, view, sampleRate, inL, inR, outL, outR, frames);
+            return;
+        }
     }
 #endif
     scalar::processStereo32<Wide>(state, view, sampleRate, inL, inR, outL, outR, frames);
@@ -89,7 +91,7 @@ inline void processMono32(MonoEngineState& state, const View& view, double sampl
     // A zero stride makes every frame reuse one sample (in place: the one
     // just written), which only the frame-by-frame pipeline reproduces.
     if constexpr (std::is_same<Wide, double>::value) {
-        if (stride != 0) {
+        if (stride != 0 && block::laneDitherExact()) {
             block::processMono(block::widestLaneSet(), state, view, sampleRate, in, out, frames, stride);
             return;
         }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "engine/velmora_engine.h"
 #include "support/signals.h"
@@ -432,6 +433,57 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
             block::processMono(lanes, monoCandidate, view, 44100.0, scaled.data(), outL.data(), in.size(), 1);
             EXPECT_TRUE(sameStream(refL, outL)) << "mono";
         }
+}
+
+// Hosts run with denormals flushed (FTZ), read as zero (DAZ), both or
+// neither. The entry points must match the frame pipeline in every mode;
+// the block path itself in every mode but DAZ alone, which they route to the
+// frame pipeline.
+TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
+{
+    struct Mode {
+        const char* name;
+        unsigned bits;
+    };
+    const Mode modes[] = {{"none", 0x0000u}, {"FTZ", 0x8000u}, {"DAZ", 0x0040u}, {"FTZ+DAZ", 0x8040u}};
+    std::vector<float> in(3000);
+    for (std::size_t i = 0; i < in.size(); ++i)  // exact midpoints of subnormal floats once scaled
+        in[i] = static_cast<float>(static_cast<double>(2 * (i * 2654435761u % 4194304u) + 1) * 0x1p-24);
+    const unsigned saved = _mm_getcsr();
+    for (const Mode& m : modes) {
+        _mm_setcsr((saved & ~0x8040u) | m.bits);
+        for (double gain : {0x1p-126, 0x1p-140, 1.5}) {
+            StereoEngineState start = seededStereo(0x12345678u, 0x9ABCDEF0u);
+            for (GainCurve& curve : start.scheduler.curve)
+                curve.gain = curve.target = curve.prevTarget = curve.olderTarget = gain;
+            const EngineParams params{kNan, 1.0f, 0.5f, 1.0f};
+            const EngineParamsView view(params);
+            const std::int32_t n = static_cast<std::int32_t>(in.size());
+            std::vector<float> refL(in.size()), refR(in.size()), outL(in.size()), outR(in.size());
+            StereoEngineState reference = start, candidate = start;
+            scalar::processStereo32(reference, view, 44100.0, in.data(), in.data(), refL.data(), refR.data(), n);
+            processStereo32(candidate, view, 44100.0, in.data(), in.data(), outL.data(), outR.data(), n);
+            EXPECT_TRUE(sameStream(refL, outL)) << m.name << " gain " << gain;
+
+            MonoEngineState monoReference;
+            monoReference.noise.word = 0x2468ACE1u;
+            monoReference.scheduler.curve[0] = start.scheduler.curve[0];
+            MonoEngineState monoCandidate = monoReference;
+            scalar::processMono32(monoReference, view, 44100.0, in.data(), refL.data(), in.size(), 1);
+            processMono32(monoCandidate, view, 44100.0, in.data(), outL.data(), in.size(), 1);
+            EXPECT_TRUE(sameStream(refL, outL)) << m.name << " mono, gain " << gain;
+
+            if (m.bits == 0x0040u)
+                continue;
+            for (block::LaneSet lanes : laneSets()) {
+                StereoEngineState blockState = start;
+                block::processStereo(lanes, blockState, view, 44100.0, in.data(), in.data(), outL.data(),
+                                     outR.data(), n);
+                EXPECT_TRUE(sameStream(refR, outR)) << m.name << " " << laneName(lanes) << " gain " << gain;
+            }
+        }
+    }
+    _mm_setcsr(saved);
 }
 
 #endif  // VELMORA_BLOCK_PATH
