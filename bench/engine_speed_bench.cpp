@@ -280,7 +280,9 @@ public:
             const std::string name = run.run_name.function_name + "/" + run.run_name.args;
             const auto found = keyOf.find(name);
             const auto counter = run.counters.find("ns_per_frame");
-            if (counter == run.counters.end() || run.run_type != Run::RT_Iteration)
+            // With --benchmark_repetitions the median stands for the case.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (counter == run.counters.end() || (run.run_type != Run::RT_Iteration && !median))
                 continue;
             if (name.rfind("lanes/", 0) == 0)
                 laneFigures[name.substr(6)] = counter->second.value;
