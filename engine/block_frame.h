@@ -178,36 +178,47 @@ VELMORA_INLINE void spreadRightShort(const NoiseState& left, NoiseState& right)
     right.word = word;
 }
 
-// The serial pass of the stereo pipeline, frame by frame into a chunk's
-// arrays: gain scheduler (reading Pan and Fader on update frames) and noise
-// words. It keeps the state in locals while it runs.
-template <typename View>
-class StereoFill {
+inline void readWords(const StereoEngineState& state, NoiseState (&words)[2])
+{
+    words[0] = state.noiseL;
+    words[1] = state.noiseR;
+}
+inline void writeWords(StereoEngineState& state, const NoiseState (&words)[2])
+{
+    state.noiseL = words[0];
+    state.noiseR = words[1];
+}
+inline void readWords(const MonoEngineState& state, NoiseState (&words)[1]) { words[0] = state.noise; }
+inline void writeWords(MonoEngineState& state, const NoiseState (&words)[1]) { state.noise = words[0]; }
+
+// The serial pass of the pipeline, frame by frame into a chunk's arrays:
+// gain scheduler (reading Pan and Fader on update frames) and noise words.
+// It keeps the state in locals while it runs.
+template <std::size_t Channels, typename State, typename View>
+class SerialFill {
 public:
-    StereoFill(StereoEngineState& state, const View& view, const BlockTiming& timing)
-        : state_(state), view_(view), timing_(timing), scheduler_(state.scheduler), noiseL_(state.noiseL),
-          noiseR_(state.noiseR)
+    SerialFill(State& state, const View& view, const BlockTiming& timing)
+        : state_(state), view_(view), timing_(timing), scheduler_(state.scheduler)
     {
+        readWords(state, noise_);
     }
 
-    // Starts filling a chunk of the given length.
-    void begin(ChannelChunk& left, ChannelChunk& right, std::size_t frames)
+    // Starts filling the chunks (one per channel) of the given length.
+    void begin(ChannelChunk (&chunks)[Channels], std::size_t frames)
     {
-        left_ = &left;
-        right_ = &right;
+        chunks_ = &chunks;
         next_ = 0;
         frames_ = frames;
-        left.rawWord[0] = noiseL_.word;
-        right.rawWord[0] = noiseR_.word;
+        for (std::size_t c = 0; c < Channels; ++c)
+            chunks[c].rawWord[0] = noise_[c].word;
     }
 
-    // One frame, if any is left.
-    // A turn comes with every group of W frames of each pass of each
-    // channel (three passes, two channels): this many frames keep pace.
+    // A turn comes with every group of W frames of each of the three passes
+    // of each channel: this many frames per turn keep pace.
     template <int W>
     VELMORA_INLINE void run()
     {
-        constexpr int share = (W + 5) / 6;
+        constexpr int share = (W + 3 * static_cast<int>(Channels) - 1) / (3 * static_cast<int>(Channels));
         for (int k = 0; k < share; ++k)
             if (next_ < frames_)
                 frame(next_++);
@@ -219,105 +230,43 @@ public:
             frame(next_++);
     }
 
-    void storeInto(StereoEngineState& state) const
+    void storeInto(State& state) const
     {
         state.scheduler = scheduler_;
-        state.noiseL = noiseL_;
-        state.noiseR = noiseR_;
+        writeWords(state, noise_);
     }
 
 private:
     VELMORA_INLINE void frame(std::size_t i)
     {
+        ChannelChunk(&chunks)[Channels] = *chunks_;
         if (advance(scheduler_, timing_)) {
             // A view that looks at the state sees the scheduler and the words
             // as the frame pipeline has them at this read.
             storeInto(state_);
-            double targets[2];
-            frame_detail::readTargets<2>(view_, targets);
+            double targets[Channels];
+            frame_detail::readTargets<Channels>(view_, targets);
             installTargets(scheduler_, targets);
         }
-        refreshGain(scheduler_.curve[0], scheduler_.phase);
-        refreshGain(scheduler_.curve[1], scheduler_.phase);
-        left_->gain[i] = scheduler_.curve[0].gain;
-        right_->gain[i] = scheduler_.curve[1].gain;
-        stepNoise(noiseL_);
-        stepNoise(noiseR_);
-        spreadRightShort(noiseL_, noiseR_);
-        left_->rawWord[i + 1] = noiseL_.word;
-        right_->rawWord[i + 1] = noiseR_.word;
-    }
-
-    StereoEngineState& state_;
-    const View& view_;
-    const BlockTiming& timing_;
-    StereoGainScheduler scheduler_;
-    NoiseState noiseL_, noiseR_;
-    ChannelChunk* left_ = nullptr;
-    ChannelChunk* right_ = nullptr;
-    std::size_t next_ = 0, frames_ = 0;
-};
-
-// The serial pass of the mono pipeline: gain and noise word.
-template <typename View>
-class MonoFill {
-public:
-    MonoFill(MonoEngineState& state, const View& view, const BlockTiming& timing)
-        : state_(state), view_(view), timing_(timing), scheduler_(state.scheduler), noise_(state.noise)
-    {
-    }
-
-    void begin(ChannelChunk& chunk, std::size_t frames)
-    {
-        chunk_ = &chunk;
-        next_ = 0;
-        frames_ = frames;
-        chunk.rawWord[0] = noise_.word;
-    }
-
-    // Three passes of one channel: this many frames per group keep pace.
-    template <int W>
-    VELMORA_INLINE void run()
-    {
-        constexpr int share = (W + 2) / 3;
-        for (int k = 0; k < share; ++k)
-            if (next_ < frames_)
-                frame(next_++);
-    }
-
-    void finish()
-    {
-        while (next_ < frames_)
-            frame(next_++);
-    }
-
-    void storeInto(MonoEngineState& state) const
-    {
-        state.scheduler = scheduler_;
-        state.noise = noise_;
-    }
-
-private:
-    VELMORA_INLINE void frame(std::size_t i)
-    {
-        if (advance(scheduler_, timing_)) {
-            storeInto(state_);
-            double targets[1];
-            frame_detail::readTargets<1>(view_, targets);
-            installTargets(scheduler_, targets);
+        for (std::size_t c = 0; c < Channels; ++c) {
+            refreshGain(scheduler_.curve[c], scheduler_.phase);
+            chunks[c].gain[i] = scheduler_.curve[c].gain;
         }
-        refreshGain(scheduler_.curve[0], scheduler_.phase);
-        chunk_->gain[i] = scheduler_.curve[0].gain;
-        stepNoise(noise_);
-        chunk_->rawWord[i + 1] = noise_.word;
+        stepNoise(noise_[0]);
+        if constexpr (Channels == 2) {
+            stepNoise(noise_[1]);
+            spreadRightShort(noise_[0], noise_[1]);
+        }
+        for (std::size_t c = 0; c < Channels; ++c)
+            chunks[c].rawWord[i + 1] = noise_[c].word;
     }
 
-    MonoEngineState& state_;
+    State& state_;
     const View& view_;
     const BlockTiming& timing_;
-    MonoGainScheduler scheduler_;
-    NoiseState noise_;
-    ChannelChunk* chunk_ = nullptr;
+    GainScheduler<Channels> scheduler_;
+    NoiseState noise_[Channels];
+    ChannelChunk (*chunks_)[Channels] = nullptr;
     std::size_t next_ = 0, frames_ = 0;
 };
 
@@ -343,18 +292,20 @@ inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& v
     if (frames <= 0)
         return;
     const std::size_t total = static_cast<std::size_t>(frames);
-    ChannelChunk left[2], right[2];
-    StereoFill<View> fill(state, view, timing);
-    fill.begin(left[0], right[0], chunkAt(0, total));
+    ChannelChunk chunks[2][2];  // [chunk being shaped or filled][channel]
+    SerialFill<2, StereoEngineState, View> fill(state, view, timing);
+    fill.begin(chunks[0], chunkAt(0, total));
     fill.finish();
     for (std::size_t done = 0, b = 0; done < total; b ^= 1) {
         const std::size_t n = chunkAt(done, total);
+        ChannelChunk& left = chunks[b][0];
+        ChannelChunk& right = chunks[b][1];
         // Both channels' inputs are read before either channel's output is written.
-        guardChunk(lanes, inL + done, n, left[b]);
-        guardChunk(lanes, inR + done, n, right[b]);
-        fill.begin(left[b ^ 1], right[b ^ 1], chunkAt(done + n, total));
-        shapeChunk(lanes, left[b], n, outL + done, state.historyL, blend, fill);
-        shapeChunk(lanes, right[b], n, outR + done, state.historyR, blend, fill);
+        guardChunk(lanes, inL + done, n, left);
+        guardChunk(lanes, inR + done, n, right);
+        fill.begin(chunks[b ^ 1], chunkAt(done + n, total));
+        shapeChunk(lanes, left, n, outL + done, state.historyL, blend, fill);
+        shapeChunk(lanes, right, n, outR + done, state.historyR, blend, fill);
         fill.finish();
         done += n;
     }
@@ -372,9 +323,9 @@ inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view,
     const std::size_t total = frames;
     if (total == 0)
         return;
-    ChannelChunk chunk[2];
+    ChannelChunk chunk[2][1];
     float strided[chunkFrames];
-    MonoFill<View> fill(state, view, timing);
+    SerialFill<1, MonoEngineState, View> fill(state, view, timing);
     fill.begin(chunk[0], chunkAt(0, total));
     fill.finish();
     for (std::size_t done = 0, b = 0; done < total; b ^= 1) {
@@ -385,12 +336,12 @@ inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view,
                 strided[i] = source[i * step];
             source = strided;
         }
-        guardChunk(lanes, source, n, chunk[b]);
+        guardChunk(lanes, source, n, chunk[b][0]);
         fill.begin(chunk[b ^ 1], chunkAt(done + n, total));
         if (step == 1) {
-            shapeChunk(lanes, chunk[b], n, out + done, state.history, blend, fill);
+            shapeChunk(lanes, chunk[b][0], n, out + done, state.history, blend, fill);
         } else {
-            shapeChunk(lanes, chunk[b], n, strided, state.history, blend, fill);
+            shapeChunk(lanes, chunk[b][0], n, strided, state.history, blend, fill);
             for (std::size_t i = 0; i < n; ++i)
                 out[(done + i) * step] = strided[i];
         }
