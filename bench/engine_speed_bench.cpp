@@ -58,7 +58,9 @@ const Signal& signal()
 }
 
 enum class Variant { stereo32, stereo64, mono32, stereo32Extended };
-enum class Path { baseline, engine };
+// The baseline, the engine's entry points, or the block path on one chosen
+// lane set (the entry points take the widest the processor has).
+enum class Path { baseline, engine, lanes };
 
 const char* variantName(Variant v)
 {
@@ -136,6 +138,7 @@ MonoEngineState freshMono()
 struct Runner {
     Variant variant;
     Path path;
+    int lanes = 0;  // a block::LaneSet, for Path::lanes
     StereoEngineState stereo = freshStereo();
     MonoEngineState mono = freshMono();
     BaselineStereo baselineStereo = freshBaselineStereo();
@@ -154,6 +157,20 @@ struct Runner {
         const EngineParamsView view(params);
         const std::int32_t n = static_cast<std::int32_t>(frames);
         const std::uint32_t un = static_cast<std::uint32_t>(frames);
+#if VELMORA_BLOCK_PATH
+        if (path == Path::lanes) {
+            const auto set = static_cast<block::LaneSet>(lanes);
+            if (variant == Variant::stereo32)
+                block::processStereo(set, stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
+                                     outR32.data(), n);
+            else if (variant == Variant::stereo64)
+                block::processStereo(set, stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
+                                     outR64.data(), n);
+            else
+                block::processMono(set, mono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
+            return;
+        }
+#endif
         if (path == Path::engine) {
             switch (variant) {
             case Variant::stereo32:
@@ -197,10 +214,11 @@ struct Runner {
     }
 };
 
-void benchEngine(benchmark::State& state, Variant variant, Path path, float mode, bool automated)
+void benchEngine(benchmark::State& state, Variant variant, Path path, float mode, bool automated, int lanes)
 {
     const std::size_t block = static_cast<std::size_t>(state.range(0));
     Runner runner(variant, path, block);
+    runner.lanes = lanes;
     std::size_t at = 0, calls = 0;
     EngineParams params = controlsFor(mode, automated, 0);
     for (auto _ : state) {
@@ -221,42 +239,6 @@ void benchEngine(benchmark::State& state, Variant variant, Path path, float mode
         benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-#if VELMORA_BLOCK_PATH
-// The block path on one chosen lane set (the entry points take the widest
-// the processor has; the Windows builds use SSE2).
-void benchLanes(benchmark::State& state, Variant variant, block::LaneSet lanes)
-{
-    const std::size_t block = static_cast<std::size_t>(state.range(0));
-    const Signal& s = signal();
-    StereoEngineState stereo = freshStereo();
-    MonoEngineState mono = freshMono();
-    std::vector<float> outL(block), outR(block);
-    std::vector<double> outL64(block), outR64(block);
-    EngineParams params = controlsFor(0.75f, false, 0);
-    const EngineParamsView view(params);
-    std::size_t at = 0, calls = 0;
-    const std::int32_t n = static_cast<std::int32_t>(block);
-    for (auto _ : state) {
-        if (variant == Variant::stereo32)
-            block::processStereo(lanes, stereo, view, kRate, &s.left32[at], &s.right32[at], outL.data(), outR.data(), n);
-        else if (variant == Variant::stereo64)
-            block::processStereo(lanes, stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
-                                 outR64.data(), n);
-        else
-            block::processMono(lanes, mono, view, kRate, &s.left32[at], outL.data(), static_cast<std::uint32_t>(n), 1u);
-        benchmark::DoNotOptimize(outL.data());
-        benchmark::DoNotOptimize(outL64.data());
-        benchmark::ClobberMemory();
-        at += block;
-        if (at + block > kSignalFrames)
-            at = 0;
-        ++calls;
-    }
-    const double frames = static_cast<double>(calls) * static_cast<double>(block);
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-#endif
 
 std::string caseKey(Variant v, float mode, bool automated, std::int64_t block)
 {
@@ -335,7 +317,8 @@ int main(int argc, char** argv)
                                              (path == Path::baseline ? "baseline" : "engine") + "/mode:" +
                                              std::to_string(mode).substr(0, 4) + "/" +
                                              (automated ? "automated" : "steady");
-                    auto* b = benchmark::RegisterBenchmark(name.c_str(), benchEngine, variant, path, mode, automated);
+                    auto* b =
+                        benchmark::RegisterBenchmark(name.c_str(), benchEngine, variant, path, mode, automated, 0);
                     for (std::int64_t block : {32, 512, 4096}) {
                         b->Arg(block);
                         reporter.keyOf[name + "/" + std::to_string(block)] =
@@ -352,7 +335,10 @@ int main(int argc, char** argv)
     for (Variant variant : {Variant::stereo32, Variant::stereo64, Variant::mono32})
         for (const auto& [lanes, laneName] : laneSets) {
             const std::string name = std::string("lanes/") + variantName(variant) + "/" + laneName;
-            benchmark::RegisterBenchmark(name.c_str(), benchLanes, variant, lanes)->Arg(512)->MinTime(0.05);
+            benchmark::RegisterBenchmark(name.c_str(), benchEngine, variant, Path::lanes, 0.75f, false,
+                                         static_cast<int>(lanes))
+                ->Arg(512)
+                ->MinTime(0.05);
         }
 #endif
     benchmark::Initialize(&argc, argv);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -156,6 +157,26 @@ StereoEngineState seededStereo(std::uint32_t left, std::uint32_t right)
     return state;
 }
 
+// One call through the frame pipeline and one through the block path from
+// the same state; outputs and final states must agree bit for bit.
+template <typename Sample>
+void expectBlockMatchesFrames(block::LaneSet lanes, const StereoEngineState& start, const EngineParams& params,
+                              const std::vector<Sample>& inL, const std::vector<Sample>& inR)
+{
+    const EngineParamsView view(params);
+    const std::int32_t n = static_cast<std::int32_t>(inL.size());
+    std::vector<Sample> refL(inL.size()), refR(inL.size()), outL(inL.size()), outR(inL.size());
+    StereoEngineState reference = start, candidate = start;
+    if constexpr (std::is_same<Sample, float>::value)
+        scalar::processStereo32(reference, view, 44100.0, inL.data(), inR.data(), refL.data(), refR.data(), n);
+    else
+        scalar::processStereo64(reference, view, 44100.0, inL.data(), inR.data(), refL.data(), refR.data(), n);
+    block::processStereo(lanes, candidate, view, 44100.0, inL.data(), inR.data(), outL.data(), outR.data(), n);
+    EXPECT_TRUE(sameStream(refL, outL)) << "left";
+    EXPECT_TRUE(sameStream(refR, outR)) << "right";
+    EXPECT_TRUE(sameBits(reference, candidate)) << "final state";
+}
+
 struct StereoCase {
     const char* name;
     float mode;  // NaN: cycle through kModes call by call
@@ -205,21 +226,23 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
         if (static_cast<std::size_t>(frames) > total - at)
             frames = static_cast<std::int32_t>(total - at);
         const bool wide = c.width == 64 || (c.width == 0 && k % 3 == 1);
-        if (wide) {
-            scalar::processStereo64(reference, referenceView, c.sampleRate, &inL64[at], &inR64[at], &refL64[at],
-                                    &refR64[at], frames);
-            const double* srcL = inPlace ? &outL64[at] : &inL64[at];
-            const double* srcR = inPlace ? &outR64[at] : &inR64[at];
-            block::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL64[at],
-                                 &outR64[at], frames);
-        } else {
-            scalar::processStereo32(reference, referenceView, c.sampleRate, &inL32[at], &inR32[at], &refL32[at],
-                                    &refR32[at], frames);
-            const float* srcL = inPlace ? &outL32[at] : &inL32[at];
-            const float* srcR = inPlace ? &outR32[at] : &inR32[at];
-            block::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL32[at],
-                                 &outR32[at], frames);
-        }
+        // Same call on both paths, for either sample width.
+        auto call = [&](const auto& inL, const auto& inR, auto& refL, auto& refR, auto& outL, auto& outR) {
+            if constexpr (std::is_same<typename std::decay_t<decltype(inL)>::value_type, float>::value)
+                scalar::processStereo32(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
+                                        &refR[at], frames);
+            else
+                scalar::processStereo64(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
+                                        &refR[at], frames);
+            const auto* srcL = inPlace ? &outL[at] : &inL[at];
+            const auto* srcR = inPlace ? &outR[at] : &inR[at];
+            block::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL[at], &outR[at],
+                                 frames);
+        };
+        if (wide)
+            call(inL64, inR64, refL64, refR64, outL64, outR64);
+        else
+            call(inL32, inR32, refL32, refR32, outL32, outR32);
         for (std::int32_t i = 0; i < frames; ++i)
             wideAt[at + static_cast<std::size_t>(i)] = wide;
         at += static_cast<std::size_t>(frames);
@@ -364,20 +387,10 @@ TEST(FastPathStereo, NonFiniteResidualResetsHistoryAsFramePipeline)
                 std::vector<double> in = velmora_test::widen(velmora_test::sine(600, 0.8, 0.01));
                 in[at] = std::numeric_limits<double>::max();  // overflows d1 once r is taken
                 in[at + 300] = -std::numeric_limits<double>::infinity();
-                std::vector<double> refL(in.size()), refR(in.size()), outL(in.size()), outR(in.size());
-                StereoEngineState reference = seededStereo(77u, 99u);
-                reference.scheduler.curve[0].gain = reference.scheduler.curve[0].target = 1.0;
-                reference.scheduler.curve[1].gain = reference.scheduler.curve[1].target = 3.0;
-                StereoEngineState candidate = reference;
-                const EngineParams params{mode, 1.0f, 0.5f, 1.0f};
-                const EngineParamsView view(params);
-                const std::int32_t n = static_cast<std::int32_t>(in.size());
-                scalar::processStereo64(reference, view, 44100.0, in.data(), in.data(), refL.data(), refR.data(), n);
-                block::processStereo(lanes, candidate, view, 44100.0, in.data(), in.data(), outL.data(),
-                                     outR.data(), n);
-                EXPECT_TRUE(sameStream(refL, outL));
-                EXPECT_TRUE(sameStream(refR, outR));
-                EXPECT_TRUE(sameBits(reference, candidate));
+                StereoEngineState start = seededStereo(77u, 99u);
+                start.scheduler.curve[0].gain = start.scheduler.curve[0].target = 1.0;
+                start.scheduler.curve[1].gain = start.scheduler.curve[1].target = 3.0;
+                expectBlockMatchesFrames(lanes, start, EngineParams{mode, 1.0f, 0.5f, 1.0f}, in, in);
             }
 }
 
@@ -411,23 +424,17 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
             std::vector<float> scaled(in);
             for (float& v : scaled)
                 v *= c.scale;
-            std::vector<float> refL(in.size()), refR(in.size()), outL(in.size()), outR(in.size());
-            StereoEngineState reference = seededStereo(0x12345678u, 0x9ABCDEF0u);
-            for (GainCurve& curve : reference.scheduler.curve)
+            StereoEngineState start = seededStereo(0x12345678u, 0x9ABCDEF0u);
+            for (GainCurve& curve : start.scheduler.curve)
                 curve.gain = curve.target = curve.prevTarget = curve.olderTarget = c.gain;
-            StereoEngineState candidate = reference;
             const EngineParams params{kNan, 1.0f, 0.5f, 1.0f};
             const EngineParamsView view(params);
-            const std::int32_t n = static_cast<std::int32_t>(in.size());
-            scalar::processStereo32(reference, view, 44100.0, scaled.data(), in.data(), refL.data(), refR.data(), n);
-            block::processStereo(lanes, candidate, view, 44100.0, scaled.data(), in.data(), outL.data(),
-                                 outR.data(), n);
-            EXPECT_TRUE(sameStream(refL, outL));
-            EXPECT_TRUE(sameStream(refR, outR));
+            expectBlockMatchesFrames(lanes, start, params, scaled, in);
 
+            std::vector<float> refL(in.size()), outL(in.size());
             MonoEngineState monoReference;
             monoReference.noise.word = 0x2468ACE1u;
-            monoReference.scheduler.curve[0] = reference.scheduler.curve[0];
+            monoReference.scheduler.curve[0] = start.scheduler.curve[0];
             MonoEngineState monoCandidate = monoReference;
             scalar::processMono32(monoReference, view, 44100.0, scaled.data(), refL.data(), in.size(), 1);
             block::processMono(lanes, monoCandidate, view, 44100.0, scaled.data(), outL.data(), in.size(), 1);
