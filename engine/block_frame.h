@@ -92,7 +92,7 @@ VELMORA_TARGET_AVX512 inline void shapeChunkAvx512(const ChannelChunk& chunk, st
 #endif
 
 template <Shaper S, typename Sample, typename Fill>
-inline void shapeChunkOn(LaneSet lanes, const ChannelChunk& chunk, std::size_t frames, Sample* out,
+inline void shapeChunkOn([[maybe_unused]] LaneSet lanes, const ChannelChunk& chunk, std::size_t frames, Sample* out,
                          ResidualHistory& history, const ModeBlend& blend, Fill& fill)
 {
 #if VELMORA_WIDE_LANES
@@ -146,7 +146,7 @@ VELMORA_TARGET_AVX512 inline void guardChunkAvx512(const Sample* in, std::size_t
 #endif
 
 template <typename Sample>
-inline void guardChunk(LaneSet lanes, const Sample* in, std::size_t frames, ChannelChunk& chunk)
+inline void guardChunk([[maybe_unused]] LaneSet lanes, const Sample* in, std::size_t frames, ChannelChunk& chunk)
 {
 #if VELMORA_WIDE_LANES
     if (lanes == LaneSet::avx512) {
