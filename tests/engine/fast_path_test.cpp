@@ -1,4 +1,5 @@
-// The block-split double-precision path against the frame-by-frame pipeline:
+// The block-split double-precision path against the frame-by-frame pipeline
+// and the literal evaluation:
 // whole output streams and final states, bit for bit, on every lane set the
 // processor offers.
 
@@ -14,6 +15,7 @@
 #include <xmmintrin.h>
 
 #include "engine/velmora_engine.h"
+#include "support/literal_reference.h"
 #include "support/signals.h"
 
 using namespace velmora;
@@ -198,9 +200,9 @@ const StereoCase kStereoCases[] = {
     {"lowRate", 0.3f, true, 300.0, 0},
 };
 
-// Runs the same sequence of calls through the frame pipeline and through
-// the block path, then compares every output sample, the final states and
-// the control reads.
+// Runs the same sequence of calls through the frame pipeline, the literal
+// evaluation and the block path, then compares every output sample, the
+// final states and the control reads.
 void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
 {
     const std::vector<float> inL32 = variedSignal(11), inR32 = variedSignal(29);
@@ -208,41 +210,53 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
     const std::size_t total = inL32.size();
     std::vector<float> refL32(total), refR32(total), outL32(total), outR32(total);
     std::vector<double> refL64(total), refR64(total), outL64(total), outR64(total);
+    std::vector<float> litL32(total), litR32(total);
+    std::vector<double> litL64(total), litR64(total);
     if (inPlace) {
         outL32 = inL32, outR32 = inR32, outL64 = inL64, outR64 = inR64;
     }
 
     StereoEngineState reference = seededStereo(0x9E3779B9u, 0x7F4A7C15u);
     StereoEngineState candidate = reference;
+    velmora_literal::StereoState literal;
+    literal.wordL = reference.noiseL.word;
+    literal.wordR = reference.noiseR.word;
     EngineParams params;
-    DriftingView referenceView(params), candidateView(params);
+    DriftingView referenceView(params), candidateView(params), literalView(params);
 
     std::vector<bool> wideAt(total);
     std::size_t at = 0;
     for (std::size_t k = 0; at < total; ++k) {
         const Control control = controlFor(k, c.mode, c.automate);
-        referenceView.params_ = candidateView.params_ = {control.mode, control.smooth, control.pan, control.fader};
+        referenceView.params_ = candidateView.params_ = literalView.params_ = {control.mode, control.smooth,
+                                                                               control.pan, control.fader};
         std::int32_t frames = kBlockSizes[(k * 7 + 3) % (sizeof kBlockSizes / sizeof kBlockSizes[0])];
         if (static_cast<std::size_t>(frames) > total - at)
             frames = static_cast<std::int32_t>(total - at);
         const bool wide = c.width == 64 || (c.width == 0 && k % 3 == 1);
-        // Same call on both paths, for either sample width.
-        auto call = [&](const auto& inL, const auto& inR, auto& refL, auto& refR, auto& outL, auto& outR) {
-            if constexpr (std::is_same<typename std::decay_t<decltype(inL)>::value_type, float>::value)
+        // Same call on every path, for either sample width.
+        auto call = [&](const auto& inL, const auto& inR, auto& refL, auto& refR, auto& outL, auto& outR, auto& litL,
+                        auto& litR) {
+            if constexpr (std::is_same<typename std::decay_t<decltype(inL)>::value_type, float>::value) {
                 scalar::processStereo32(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
                                         &refR[at], frames);
-            else
+                velmora_literal::processStereo32(literal, literalView, c.sampleRate, &inL[at], &inR[at], &litL[at],
+                                                 &litR[at], frames);
+            } else {
                 scalar::processStereo64(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
                                         &refR[at], frames);
+                velmora_literal::processStereo64(literal, literalView, c.sampleRate, &inL[at], &inR[at], &litL[at],
+                                                 &litR[at], frames);
+            }
             const auto* srcL = inPlace ? &outL[at] : &inL[at];
             const auto* srcR = inPlace ? &outR[at] : &inR[at];
             block::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL[at], &outR[at],
                                  frames);
         };
         if (wide)
-            call(inL64, inR64, refL64, refR64, outL64, outR64);
+            call(inL64, inR64, refL64, refR64, outL64, outR64, litL64, litR64);
         else
-            call(inL32, inR32, refL32, refR32, outL32, outR32);
+            call(inL32, inR32, refL32, refR32, outL32, outR32, litL32, litR32);
         for (std::int32_t i = 0; i < frames; ++i)
             wideAt[at + static_cast<std::size_t>(i)] = wide;
         at += static_cast<std::size_t>(frames);
@@ -250,10 +264,16 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
     // Compare each width only on the frames it processed.
     for (std::size_t i = 0; i < total; ++i) {
         if (wideAt[i])
-            refL32[i] = outL32[i] = refR32[i] = outR32[i] = 0.0f;
+            refL32[i] = outL32[i] = refR32[i] = outR32[i] = litL32[i] = litR32[i] = 0.0f;
         else
-            refL64[i] = outL64[i] = refR64[i] = outR64[i] = 0.0;
+            refL64[i] = outL64[i] = refR64[i] = outR64[i] = litL64[i] = litR64[i] = 0.0;
     }
+    EXPECT_TRUE(sameStream(litL32, outL32)) << "left, 32-bit, literal evaluation";
+    EXPECT_TRUE(sameStream(litR32, outR32)) << "right, 32-bit, literal evaluation";
+    EXPECT_TRUE(sameStream(litL64, outL64)) << "left, 64-bit, literal evaluation";
+    EXPECT_TRUE(sameStream(litR64, outR64)) << "right, 64-bit, literal evaluation";
+    EXPECT_EQ(velmora_literal::snapshot(literal), velmora_literal::snapshotOfStereo(candidate));
+    EXPECT_EQ(literalView.log(), candidateView.log());
     EXPECT_TRUE(sameStream(refL32, outL32)) << "left, 32-bit";
     EXPECT_TRUE(sameStream(refR32, outR32)) << "right, 32-bit";
     EXPECT_TRUE(sameStream(refL64, outL64)) << "left, 64-bit";
@@ -344,23 +364,27 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
                 std::vector<float> in(frames * stride, 0.25f);
                 for (std::size_t i = 0; i < frames; ++i)
                     in[i * stride] = signal[i];
-                std::vector<float> ref(in.size(), -7.0f), out = inPlace ? in : ref;
+                std::vector<float> ref(in.size(), -7.0f), lit = ref, out = inPlace ? in : ref;
                 MonoEngineState reference;
                 reference.noise.word = 0xDEADBEEFu;
                 MonoEngineState candidate = reference;
+                velmora_literal::MonoState literal;
+                literal.word = reference.noise.word;
                 EngineParams params;
-                DriftingView referenceView(params), candidateView(params);
+                DriftingView referenceView(params), candidateView(params), literalView(params);
                 std::size_t at = 0;
                 for (std::size_t k = 0; at < frames; ++k) {
                     const Control control = controlFor(k, kNan, true);
-                    referenceView.params_ = candidateView.params_ = {control.mode, control.smooth, control.pan,
-                                                                     control.fader};
+                    referenceView.params_ = candidateView.params_ = literalView.params_ = {
+                        control.mode, control.smooth, control.pan, control.fader};
                     std::uint32_t n = static_cast<std::uint32_t>(
                         kBlockSizes[(k * 5 + 1) % (sizeof kBlockSizes / sizeof kBlockSizes[0])]);
                     n = static_cast<std::uint32_t>(std::min<std::size_t>(n, frames - at));
                     const double rate = k % 4 == 3 ? 96000.0 : 44100.0;
                     scalar::processMono32(reference, referenceView, rate, &in[at * stride], &ref[at * stride], n,
                                           stride);
+                    velmora_literal::processMono32(literal, literalView, rate, &in[at * stride], &lit[at * stride], n,
+                                                   stride);
                     const float* src = inPlace ? &out[at * stride] : &in[at * stride];
                     block::processMono(lanes, candidate, candidateView, rate, src, &out[at * stride], n, stride);
                     at += n;
@@ -368,10 +392,13 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
                 if (inPlace)  // untouched samples between frames are the input's
                     for (std::size_t i = 0; i < ref.size(); ++i)
                         if (i % stride != 0)
-                            ref[i] = in[i];
+                            ref[i] = lit[i] = in[i];
                 EXPECT_TRUE(sameStream(ref, out));
+                EXPECT_TRUE(sameStream(lit, out)) << "literal evaluation";
                 EXPECT_TRUE(sameBits(reference, candidate));
+                EXPECT_EQ(velmora_literal::snapshot(literal), velmora_literal::snapshotOfMono(candidate));
                 EXPECT_EQ(referenceView.log(), candidateView.log());
+                EXPECT_EQ(literalView.log(), candidateView.log());
             }
 }
 
