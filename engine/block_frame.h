@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <xmmintrin.h>
 
 #include "block_shaper.h"
 #include "block_timing.h"
@@ -15,17 +14,21 @@
 
 #if VELMORA_BLOCK_PATH
 
-// The block-split form of the frame pipeline for double precision. Each
-// chunk of up to chunkFrames frames runs in two steps:
-//  1. a serial pass in frame order: read and guard the inputs, advance the
-//     gain scheduler (reading Pan and Fader on update frames, as the frame
-//     pipeline does) and step the noise words, into arrays on the stack;
-//  2. per channel, passes over those arrays: shaper, correction, crossfade,
-//     gain and dither, a group of frames at a time.
-// The frame pipeline (frame.h) defines the stages; this computes the same
-// values in the same order of operations per sample, so the output is
-// bit-identical. Every input of a chunk is read before any of its outputs
-// is written, so in-place buffers stay fine.
+#include <xmmintrin.h>
+
+// The block-split form of the frame pipeline for double precision. A call
+// runs in chunks of up to chunkFrames frames:
+//  1. a serial pass in frame order steps the gain scheduler (reading Pan and
+//     Fader on update frames, as the frame pipeline does) and the noise
+//     words into arrays on the stack;
+//  2. lane passes over those arrays, a group of frames at a time: the input
+//     guard for both channels, then per channel the series, the correction,
+//     crossfade and gain, and the dither and store.
+// The serial pass of the next chunk runs interleaved with the lane passes of
+// the current one. The frame pipeline (frame.h) defines the stages; this
+// computes the same values with the same operations in the same order per
+// sample, so the output is bit-identical. Every input of a chunk is read
+// before any of its outputs is written, so in-place buffers stay fine.
 
 namespace velmora {
 namespace block {

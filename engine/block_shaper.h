@@ -31,14 +31,6 @@ struct ChannelChunk {
 
 enum class Shaper { bus, channel, none };
 
-// Serial work to interleave with the lane passes: none.
-struct NoFill {
-    template <int W>
-    void run()
-    {
-    }
-};
-
 // The call's mode reduced to what the stages need. A NaN mode runs neither
 // shaper, as in the frame pipeline.
 struct ModeBlend {

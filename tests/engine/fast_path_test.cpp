@@ -1,7 +1,6 @@
 // The block-split double-precision path against the frame-by-frame pipeline
-// and the literal evaluation:
-// whole output streams and final states, bit for bit, on every lane set the
-// processor offers.
+// and the literal evaluation: whole output streams and final states, bit for
+// bit, on every lane set the processor offers.
 
 #include <gtest/gtest.h>
 
