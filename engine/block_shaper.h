@@ -181,10 +181,10 @@ template <class L>
 VELMORA_INLINE void storeLanes(float* out, const typename L::D& v, const double* words)
 {
     using D = typename L::D;
-    using I = typename L::I;
+    using U = typename L::U;
     const D rounded = L::roundThroughFloat(v);
-    const I exponentBits = (I)rounded & INT64_C(0x7FF0000000000000);
-    const D scaled = (D)(exponentBits + (INT64_C(63) << 52));  // 2^(e + 62)
+    const U exponentBits = (U)rounded & UINT64_C(0x7FF0000000000000);
+    const D scaled = (D)(exponentBits + (UINT64_C(63) << 52));  // 2^(e + 62)
     // Zero takes e = 0. So do infinity and NaN in the frame pipeline; here
     // they get some finite power instead, which leaves the sum as it is.
     const D power = rounded == L::splat(0.0) ? L::splat(4611686018427387904.0) : scaled;

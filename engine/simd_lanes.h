@@ -37,6 +37,7 @@ struct LaneTypes;
     struct LaneTypes<W> {                                          \
         typedef double D __attribute__((vector_size(W * 8)));      \
         typedef std::int64_t I __attribute__((vector_size(W * 8))); \
+        typedef std::uint64_t U __attribute__((vector_size(W * 8)));\
         typedef float F __attribute__((vector_size(W * 4)));       \
         typedef std::int32_t J __attribute__((vector_size(W * 4))); \
     };
@@ -50,6 +51,7 @@ struct Lanes {
     static constexpr int width = W;
     using D = typename LaneTypes<W>::D;
     using I = typename LaneTypes<W>::I;
+    using U = typename LaneTypes<W>::U;
     using F = typename LaneTypes<W>::F;
     using J = typename LaneTypes<W>::J;
 
