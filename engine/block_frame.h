@@ -49,8 +49,10 @@ inline LaneSet widestLaneSet()
 {
 #if VELMORA_WIDE_LANES
     __builtin_cpu_init();
+#if !defined(VELMORA_NO_AVX512)  // for builds that must not lower the clock of older Intel cores
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
         return LaneSet::avx512;
+#endif
     if (__builtin_cpu_supports("avx2"))
         return LaneSet::avx2;
 #endif
