@@ -83,8 +83,10 @@ inline void runFrame(double (&x)[Channels], Lane (&lanes)[Channels], GainSchedul
 
     for (std::size_t c = 0; c < Channels; ++c) {
         stepNoise(lanes[c].noise);
-        if (c == 1)
-            spreadRight(lanes[0].noise, lanes[1].noise);
+        if constexpr (Channels == 2) {
+            if (c == 1)
+                spreadRight(lanes[0].noise, lanes[1].noise);
+        }
         storeSample<Wide>(*out[c], x[c], lanes[c].noise);
     }
 }

@@ -39,12 +39,17 @@ inline void stepNoise(NoiseState& noise)
 
 // Keeps the right word apart from the left: when the two lie within 2^30
 // of each other on the 32-bit circle, the right word takes one extra step.
+// The test comes out either way about half the time, so the step is taken
+// unconditionally and kept by a mask: no branch to mispredict.
 inline void spreadRight(const NoiseState& left, NoiseState& right)
 {
     const std::uint32_t d1 = left.word - right.word;
     const std::uint32_t d2 = right.word - left.word;
-    if (d1 < 0x40000000u || d2 < 0x40000000u)
-        stepNoise(right);
+    const std::uint32_t near = static_cast<std::uint32_t>(d1 < 0x40000000u) | static_cast<std::uint32_t>(d2 < 0x40000000u);
+    const std::uint32_t keep = 0u - near;  // all ones when near
+    NoiseState stepped = right;
+    stepNoise(stepped);
+    right.word = (stepped.word & keep) | (right.word & ~keep);
 }
 
 }  // namespace velmora

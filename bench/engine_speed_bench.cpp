@@ -1,0 +1,348 @@
+// Engine speed: nanoseconds per frame of every processing variant, for the
+// baseline evaluation and the engine's entry points, measured side by side
+// in one run; a table of the ratios closes the run.
+//
+// The baseline is the literal evaluation (tests/support/literal_reference.h)
+// when it is present, otherwise the engine's frame-by-frame pipeline.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/velmora_engine.h"
+
+#if __has_include("support/literal_reference.h")
+#include "support/literal_reference.h"
+#define VELMORA_BENCH_LITERAL 1
+#else
+#define VELMORA_BENCH_LITERAL 0
+#endif
+
+namespace {
+
+using namespace velmora;
+
+constexpr std::size_t kSignalFrames = 1 << 16;
+constexpr double kRate = 44100.0;
+
+// A music-like test signal: two sines and some noise, peaks near full scale.
+struct Signal {
+    std::vector<float> left32, right32;
+    std::vector<double> left64, right64;
+    Signal()
+    {
+        std::uint32_t w = 0x9E3779B9u;
+        for (std::size_t i = 0; i < kSignalFrames; ++i) {
+            w ^= w << 13;
+            w ^= w >> 17;
+            w ^= w << 5;
+            const double n = static_cast<double>(w) / 4294967296.0 - 0.5;
+            const double t = static_cast<double>(i);
+            left32.push_back(static_cast<float>(0.6 * std::sin(0.031 * t) + 0.3 * std::sin(0.0021 * t) + 0.1 * n));
+            right32.push_back(static_cast<float>(0.5 * std::sin(0.017 * t + 1.0) + 0.2 * n));
+        }
+        left64.assign(left32.begin(), left32.end());
+        right64.assign(right32.begin(), right32.end());
+    }
+};
+
+const Signal& signal()
+{
+    static const Signal s;
+    return s;
+}
+
+enum class Variant { stereo32, stereo64, mono32, stereo32Extended };
+// The baseline, the engine's entry points, or the block path on one chosen
+// lane set (the entry points take the widest the processor has).
+enum class Path { baseline, engine, lanes };
+
+const char* variantName(Variant v)
+{
+    switch (v) {
+    case Variant::stereo32:
+        return "processStereo32";
+    case Variant::stereo64:
+        return "processStereo64";
+    case Variant::mono32:
+        return "processMono32";
+    case Variant::stereo32Extended:
+        return "processStereo32<ExtendedWide>";
+    }
+    return "";
+}
+
+// Controls for the k-th block: steady, or Smooth 0 (an update every 64
+// frames at 44.1 kHz) with Pan and Fader moving between blocks.
+EngineParams controlsFor(float mode, bool automated, std::size_t block)
+{
+    EngineParams p;
+    p.mode = mode;
+    if (automated) {
+        p.smooth = 0.0f;
+        p.pan = static_cast<float>(0.5 + 0.4 * std::sin(0.05 * static_cast<double>(block)));
+        p.fader = static_cast<float>(0.8 + 0.2 * std::cos(0.03 * static_cast<double>(block)));
+    }
+    return p;
+}
+
+StereoEngineState freshStereo()
+{
+    StereoEngineState s;
+    s.noiseL.word = 0x12345678u;
+    s.noiseR.word = 0x9ABCDEF1u;
+    return s;
+}
+
+#if VELMORA_BENCH_LITERAL
+using BaselineStereo = velmora_literal::StereoState;
+using BaselineMono = velmora_literal::MonoState;
+BaselineStereo freshBaselineStereo()
+{
+    BaselineStereo s;
+    s.wordL = 0x12345678u;
+    s.wordR = 0x9ABCDEF1u;
+    return s;
+}
+BaselineMono freshBaselineMono()
+{
+    BaselineMono s;
+    s.word = 0x2468ACE1u;
+    return s;
+}
+#else
+using BaselineStereo = StereoEngineState;
+using BaselineMono = MonoEngineState;
+BaselineStereo freshBaselineStereo() { return freshStereo(); }
+BaselineMono freshBaselineMono()
+{
+    MonoEngineState s;
+    s.noise.word = 0x2468ACE1u;
+    return s;
+}
+#endif
+
+MonoEngineState freshMono()
+{
+    MonoEngineState s;
+    s.noise.word = 0x2468ACE1u;
+    return s;
+}
+
+// One processing call of the chosen path and variant.
+struct Runner {
+    Variant variant;
+    Path path;
+    int lanes = 0;  // a block::LaneSet, for Path::lanes
+    StereoEngineState stereo = freshStereo();
+    MonoEngineState mono = freshMono();
+    BaselineStereo baselineStereo = freshBaselineStereo();
+    BaselineMono baselineMono = freshBaselineMono();
+    std::vector<float> outL32, outR32;
+    std::vector<double> outL64, outR64;
+
+    Runner(Variant v, Path p, std::size_t block)
+        : variant(v), path(p), outL32(block), outR32(block), outL64(block), outR64(block)
+    {
+    }
+
+    void run(const EngineParams& params, std::size_t at, std::size_t frames)
+    {
+        const Signal& s = signal();
+        const EngineParamsView view(params);
+        const std::int32_t n = static_cast<std::int32_t>(frames);
+        const std::uint32_t un = static_cast<std::uint32_t>(frames);
+#if VELMORA_BLOCK_PATH
+        if (path == Path::lanes) {
+            const auto set = static_cast<block::LaneSet>(lanes);
+            if (variant == Variant::stereo32)
+                block::processStereo(set, stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
+                                     outR32.data(), n);
+            else if (variant == Variant::stereo64)
+                block::processStereo(set, stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
+                                     outR64.data(), n);
+            else
+                block::processMono(set, mono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
+            return;
+        }
+#endif
+        if (path == Path::engine) {
+            switch (variant) {
+            case Variant::stereo32:
+                processStereo32(stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(), outR32.data(), n);
+                break;
+            case Variant::stereo64:
+                processStereo64(stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(), outR64.data(), n);
+                break;
+            case Variant::mono32:
+                processMono32(mono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
+                break;
+            case Variant::stereo32Extended:
+                processStereo32<ExtendedWide>(stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
+                                              outR32.data(), n);
+                break;
+            }
+            return;
+        }
+#if VELMORA_BENCH_LITERAL
+        namespace base = velmora_literal;
+#else
+        namespace base = velmora::scalar;
+#endif
+        switch (variant) {
+        case Variant::stereo32:
+            base::processStereo32(baselineStereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
+                                  outR32.data(), n);
+            break;
+        case Variant::stereo64:
+            base::processStereo64(baselineStereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
+                                  outR64.data(), n);
+            break;
+        case Variant::mono32:
+            base::processMono32(baselineMono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
+            break;
+        case Variant::stereo32Extended:
+            base::processStereo32<ExtendedWide>(baselineStereo, view, kRate, &s.left32[at], &s.right32[at],
+                                                outL32.data(), outR32.data(), n);
+            break;
+        }
+    }
+};
+
+void benchEngine(benchmark::State& state, Variant variant, Path path, float mode, bool automated, int lanes)
+{
+    const std::size_t block = static_cast<std::size_t>(state.range(0));
+    Runner runner(variant, path, block);
+    runner.lanes = lanes;
+    std::size_t at = 0, calls = 0;
+    EngineParams params = controlsFor(mode, automated, 0);
+    for (auto _ : state) {
+        if (automated)
+            params = controlsFor(mode, automated, calls);
+        runner.run(params, at, block);
+        benchmark::DoNotOptimize(runner.outL32.data());
+        benchmark::DoNotOptimize(runner.outL64.data());
+        benchmark::ClobberMemory();
+        at += block;
+        if (at + block > kSignalFrames)
+            at = 0;
+        ++calls;
+    }
+    const double frames = static_cast<double>(calls) * static_cast<double>(block);
+    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+
+std::string caseKey(Variant v, float mode, bool automated, std::int64_t block)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s|%.2f|%s|%lld", variantName(v), static_cast<double>(mode),
+                  automated ? "automated" : "steady", static_cast<long long>(block));
+    return text;
+}
+
+// Keeps the console output and collects ns per frame for the closing table.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::pair<double, double>> figures;  // key -> (baseline, engine)
+    std::map<std::string, std::string> keyOf;                  // run name -> key and path
+    std::map<std::string, double> laneFigures;                 // run name -> ns per frame
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const auto found = keyOf.find(name);
+            const auto counter = run.counters.find("ns_per_frame");
+            // With --benchmark_repetitions the median stands for the case.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (counter == run.counters.end() || (run.run_type != Run::RT_Iteration && !median))
+                continue;
+            if (name.rfind("lanes/", 0) == 0)
+                laneFigures[name.substr(6)] = counter->second.value;
+            if (found == keyOf.end())
+                continue;
+            const std::string& tagged = found->second;
+            const bool baseline = tagged[0] == 'B';
+            auto& slot = figures[tagged.substr(1)];
+            (baseline ? slot.first : slot.second) = counter->second.value;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nBaseline: %s\n\n", VELMORA_BENCH_LITERAL ? "literal evaluation" : "frame-by-frame pipeline");
+        std::printf("| variant | mode | controls | block | baseline ns/frame | engine ns/frame | speed-up |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        for (const auto& [key, pair] : figures) {
+            char variant[64], controls[16];
+            double mode = 0.0;
+            long long block = 0;
+            std::sscanf(key.c_str(), "%63[^|]|%lf|%15[^|]|%lld", variant, &mode, controls, &block);
+            std::printf("| %s | %.2f | %s | %lld | %.2f | %.2f | %.1fx |\n", variant, mode, controls, block,
+                        pair.first, pair.second, pair.second > 0 ? pair.first / pair.second : 0.0);
+        }
+        if (!laneFigures.empty()) {
+            std::printf("\nBlock path by lane set (mode 0.75, steady controls):\n\n");
+            std::printf("| variant/lanes/block | ns/frame |\n|---|---|\n");
+            for (const auto& [name, ns] : laneFigures)
+                std::printf("| %s | %.2f |\n", name.c_str(), ns);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TableReporter reporter;
+    const Variant variants[] = {Variant::stereo32, Variant::stereo64, Variant::mono32, Variant::stereo32Extended};
+    for (Variant variant : variants)
+        for (float mode : {0.0f, 0.25f, 0.75f, 1.0f})
+            for (bool automated : {false, true})
+                for (Path path : {Path::baseline, Path::engine}) {
+                    // The extended form keeps the frame pipeline; one mode is enough to watch it.
+                    if (variant == Variant::stereo32Extended && mode != 0.75f)
+                        continue;
+                    const std::string name = std::string(variantName(variant)) + "/" +
+                                             (path == Path::baseline ? "baseline" : "engine") + "/mode:" +
+                                             std::to_string(mode).substr(0, 4) + "/" +
+                                             (automated ? "automated" : "steady");
+                    auto* b =
+                        benchmark::RegisterBenchmark(name.c_str(), benchEngine, variant, path, mode, automated, 0);
+                    for (std::int64_t block : {32, 512, 4096}) {
+                        b->Arg(block);
+                        reporter.keyOf[name + "/" + std::to_string(block)] =
+                            std::string(path == Path::baseline ? "B" : "E") + caseKey(variant, mode, automated, block);
+                    }
+                    b->MinTime(0.05);
+                }
+#if VELMORA_BLOCK_PATH
+    std::vector<std::pair<block::LaneSet, const char*>> laneSets{{block::LaneSet::sse2, "sse2"}};
+    if (block::widestLaneSet() != block::LaneSet::sse2)
+        laneSets.push_back({block::LaneSet::avx2, "avx2"});
+    if (block::widestLaneSet() == block::LaneSet::avx512)
+        laneSets.push_back({block::LaneSet::avx512, "avx512"});
+    for (Variant variant : {Variant::stereo32, Variant::stereo64, Variant::mono32})
+        for (const auto& [lanes, laneName] : laneSets) {
+            const std::string name = std::string("lanes/") + variantName(variant) + "/" + laneName;
+            benchmark::RegisterBenchmark(name.c_str(), benchEngine, variant, Path::lanes, 0.75f, false,
+                                         static_cast<int>(lanes))
+                ->Arg(512)
+                ->MinTime(0.05);
+        }
+#endif
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
