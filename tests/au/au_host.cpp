@@ -3,11 +3,11 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
 
 namespace au_test {
 
-OSStatus InputFeed::Callback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32 bus,
+OSStatus InputFeed::callback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32 bus,
                              UInt32 frames, AudioBufferList* data)
 {
     auto& feed = *static_cast<InputFeed*>(refCon);
@@ -31,60 +31,23 @@ OSStatus InputFeed::Callback(void* refCon, AudioUnitRenderActionFlags* flags, co
     return noErr;
 }
 
-HostedUnit::HostedUnit(Entry entry) : entry_(entry)
+HostedUnit::HostedUnit(Entry entry) : Unit(entry)
 {
-    const ComponentResult result = request(entry_, nullptr, kComponentOpenSelect, &record_);
-    EXPECT_EQ(result, noErr);
-    if (result == noErr)
-        obj_ = record_.storage;
-    EXPECT_NE(obj_, nullptr);
-}
-
-OSStatus HostedUnit::close()
-{
-    if (obj_ == nullptr)
-        return noErr;
-    const OSStatus status = call(kComponentCloseSelect, &record_);
-    obj_ = nullptr;
-    return status;
+    EXPECT_EQ(openStatus(), noErr);
+    EXPECT_NE(object(), nullptr);
 }
 
 Float32 HostedUnit::parameter(AudioUnitParameterID id)
 {
     Float32 value = -1.0f;
-    EXPECT_EQ(call(kAudioUnitGetParameterSelect, id, UInt32{kAudioUnitScope_Global}, UInt32{0}, &value), noErr);
+    EXPECT_EQ(getParameter(id, value), noErr);
     return value;
-}
-
-AudioStreamBasicDescription canonicalFormat(Float64 rate, UInt32 channels)
-{
-    AudioStreamBasicDescription format = {};
-    format.mSampleRate = rate;
-    format.mFormatID = kAudioFormatLinearPCM;
-    format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
-    format.mBytesPerPacket = 4;
-    format.mFramesPerPacket = 1;
-    format.mBytesPerFrame = 4;
-    format.mChannelsPerFrame = channels;
-    format.mBitsPerChannel = 32;
-    return format;
-}
-
-OSStatus HostedUnit::setFormat(AudioUnitScope scope, Float64 rate, UInt32 channels)
-{
-    return set(kAudioUnitProperty_StreamFormat, scope, canonicalFormat(rate, channels));
 }
 
 void HostedUnit::setLayout(Float64 rate, UInt32 inChannels, UInt32 outChannels)
 {
     EXPECT_EQ(setFormat(kAudioUnitScope_Input, rate, inChannels), noErr);
     EXPECT_EQ(setFormat(kAudioUnitScope_Output, rate, outChannels), noErr);
-}
-
-OSStatus HostedUnit::connect(InputFeed& feed)
-{
-    const AURenderCallbackStruct callback = {&InputFeed::Callback, &feed};
-    return set(kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, callback);
 }
 
 OSStatus HostedUnit::render(InputFeed& feed, UInt32 frames, std::vector<std::vector<float>>& out,

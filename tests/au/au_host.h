@@ -1,53 +1,23 @@
 #pragma once
 
-// A small component manager for the tests: loads an Audio Unit library, finds
-// its entry and sends it ComponentParameters requests, packing arguments as
-// au/kit/Components.h describes. It also plays the upstream unit, feeding
-// input through a render callback.
+// The shared Audio Unit host (support/au_host.h) with the suite's checks: an
+// instance that expects each step to succeed, and an upstream unit that
+// feeds input through a render callback and checks what it is asked for.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
-#include "AudioUnitTypes.h"
-#include "Components.h"
-#include "support/component_request.h"
+#include "support/au_host.h"
 
 namespace au_test {
 
-using component_request::Entry;
-
-class AudioUnitLibrary {
-public:
-    AudioUnitLibrary(const std::string& path, const char* entryName)
-    {
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ != nullptr)
-            entry_ = reinterpret_cast<Entry>(dlsym(handle_, entryName));
-    }
-    ~AudioUnitLibrary()
-    {
-        if (handle_ != nullptr)
-            dlclose(handle_);
-    }
-    AudioUnitLibrary(const AudioUnitLibrary&) = delete;
-    AudioUnitLibrary& operator=(const AudioUnitLibrary&) = delete;
-
-    void* handle() const { return handle_; }
-    Entry entry() const { return entry_; }
-
-private:
-    void* handle_ = nullptr;
-    Entry entry_ = nullptr;
-};
-
-using component_request::request;
-using component_request::toSlot;
+using au_host::canonicalFormat;
+using au_host::Entry;
+using au_host::Library;
+using au_host::request;
 
 // The host's side of one render: per-channel input, where it starts, and what
 // the callback reports.
@@ -59,46 +29,16 @@ struct InputFeed {
     OSStatus status = noErr;
     UInt32 lastMxcsr = 0;
 
-    static OSStatus Callback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32 bus,
+    static OSStatus callback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32 bus,
                              UInt32 frames, AudioBufferList* data);
 };
 
-// The kit's canonical format: 32-bit float, packed, non-interleaved.
-AudioStreamBasicDescription canonicalFormat(Float64 rate, UInt32 channels);
-
-// One open instance.
-class HostedUnit {
+// One open instance; opening, reading a parameter or a property and setting
+// the layout are expected to succeed.
+class HostedUnit : public au_host::Unit {
 public:
     explicit HostedUnit(Entry entry);
-    ~HostedUnit() { close(); }
-    HostedUnit(const HostedUnit&) = delete;
-    HostedUnit& operator=(const HostedUnit&) = delete;
 
-    bool isOpen() const { return obj_ != nullptr; }
-    void* object() const { return obj_; }
-    OSStatus close();
-
-    template <typename... Args>
-    ComponentResult call(SInt16 what, Args... args)
-    {
-        return request(entry_, obj_, what, args...);
-    }
-
-    OSStatus getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32* size,
-                             Boolean* writable)
-    {
-        return call(kAudioUnitGetPropertyInfoSelect, id, scope, element, size, writable);
-    }
-    OSStatus getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, void* data,
-                         UInt32* size)
-    {
-        return call(kAudioUnitGetPropertySelect, id, scope, element, data, size);
-    }
-    OSStatus setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, const void* data,
-                         UInt32 size)
-    {
-        return call(kAudioUnitSetPropertySelect, id, scope, element, data, size);
-    }
     template <typename T>
     OSStatus get(AudioUnitPropertyID id, AudioUnitScope scope, T& value, AudioUnitElement element = 0)
     {
@@ -108,36 +48,14 @@ public:
             EXPECT_EQ(size, sizeof(T));
         return status;
     }
-    template <typename T>
-    OSStatus set(AudioUnitPropertyID id, AudioUnitScope scope, const T& value, AudioUnitElement element = 0)
-    {
-        return setProperty(id, scope, element, &value, sizeof(T));
-    }
 
-    OSStatus setParameter(AudioUnitParameterID id, Float32 value)
-    {
-        return call(kAudioUnitSetParameterSelect, id, UInt32{kAudioUnitScope_Global}, UInt32{0}, value, UInt32{0});
-    }
     Float32 parameter(AudioUnitParameterID id);
-
-    OSStatus initialize() { return call(kAudioUnitInitializeSelect); }
-    OSStatus uninitialize() { return call(kAudioUnitUninitializeSelect); }
-    OSStatus reset() { return call(kAudioUnitResetSelect, UInt32{kAudioUnitScope_Global}, UInt32{0}); }
-
-    // Canonical format on both elements.
-    OSStatus setFormat(AudioUnitScope scope, Float64 rate, UInt32 channels);
     void setLayout(Float64 rate, UInt32 inChannels, UInt32 outChannels);
-    OSStatus connect(InputFeed& feed);
 
     // Renders frames from the feed into out (one vector per output channel,
     // appended). hostBuffers false passes ioData with null mData.
     OSStatus render(InputFeed& feed, UInt32 frames, std::vector<std::vector<float>>& out,
                     AudioUnitRenderActionFlags* flagsOut = nullptr, bool hostBuffers = true);
-
-private:
-    Entry entry_;
-    ComponentInstanceRecord record_ = {nullptr};
-    void* obj_ = nullptr;
 };
 
 // Renders the whole feed in slices of the given sizes, cycling through them.

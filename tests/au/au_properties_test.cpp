@@ -19,11 +19,11 @@ protected:
 TEST_P(UnitTest, LibraryExportsOnlyItsEntry)
 {
     ASSERT_NE(entry(), nullptr) << "entry " << kind().entry << " not found in " << kind().file;
-    AudioUnitLibrary library(libraryPath(kind().file), kind().entry);
+    Library library(libraryPath(kind().file), kind().entry);
     for (const char* hidden : {"_ZN6AUBase22ComponentEntryDispatchEP19ComponentParametersPS_", "CFStringGetCString",
                                "SetComponentInstanceStorage", "Velmora4Entry", "Velmora4MonoEntry"}) {
         if (std::strcmp(hidden, kind().entry) != 0)
-            EXPECT_EQ(dlsym(library.handle(), hidden), nullptr) << hidden;
+            EXPECT_EQ(dlsym(library.native(), hidden), nullptr) << hidden;
     }
 }
 

@@ -29,8 +29,8 @@ inline std::ostream& operator<<(std::ostream& os, const UnitKind& kind) { return
 // Each library is loaded once for the whole test program.
 inline Entry entryOf(const UnitKind& kind)
 {
-    static AudioUnitLibrary stereo(libraryPath(kStereo.file), kStereo.entry);
-    static AudioUnitLibrary mono(libraryPath(kMono.file), kMono.entry);
+    static Library stereo(libraryPath(kStereo.file), kStereo.entry);
+    static Library mono(libraryPath(kMono.file), kMono.entry);
     return kind.stereo ? stereo.entry() : mono.entry();
 }
 

@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "au_host.h"
+#include "AUElement.h"
+#include "support/au_host.h"
 #include "engine/block_timing.h"
 #include "process_hooks.h"
 #include "support/literal_reference.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-using au_host::Feed;
 using au_host::Library;
 using au_host::Unit;
 
@@ -42,6 +42,27 @@ struct Flavour {
     UInt32 channels;  // the layout used for processing
 };
 std::vector<Flavour> flavours;
+
+// The upstream unit: hands out consecutive frames of per-channel input,
+// starting over at the end.
+struct Feed {
+    std::vector<std::vector<float>> channels;
+    std::size_t position = 0;
+
+    static OSStatus callback(void* refCon, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                             AudioBufferList* data)
+    {
+        Feed& f = *static_cast<Feed*>(refCon);
+        for (UInt32 c = 0; c < data->mNumberBuffers; ++c) {
+            float* to = static_cast<float*>(data->mBuffers[c].mData);
+            const std::vector<float>& from = f.channels[c % f.channels.size()];
+            for (UInt32 i = 0; i < frames; ++i)
+                to[i] = from[(f.position + i) % from.size()];
+        }
+        f.position += frames;
+        return noErr;
+    }
+};
 
 Feed noiseFeed(UInt32 channels, std::uint64_t seed, std::size_t frames = 65536)
 {
@@ -70,7 +91,7 @@ struct Running {
     Running(const Library& lib, const Flavour& f, Float64 rate, std::uint64_t seed, UInt32 maxFrames = 4096)
         : unit(lib.entry()), feed(noiseFeed(f.channels, seed)), out(f.channels, std::vector<float>(maxFrames))
     {
-        ok = unit.open() && unit.setLayout(rate, f.channels, f.channels) && unit.connect(feed) == noErr &&
+        ok = unit.isOpen() && unit.setLayout(rate, f.channels, f.channels) && unit.connect(feed) == noErr &&
             unit.setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &maxFrames,
                              sizeof maxFrames) == noErr &&
             unit.initialize() == noErr;
