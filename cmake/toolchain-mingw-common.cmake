@@ -1,0 +1,18 @@
+# The part both Windows cross toolchains share: Debian's mingw-w64 compiler
+# for VELMORA_MINGW_TRIPLE (win32 thread model first, so no winpthread DLL is
+# needed) and its sysroot. VELMORA_MINGW_PACKAGE names the package to install.
+set(CMAKE_SYSTEM_NAME Windows)
+find_program(VELMORA_MINGW_CXX NAMES ${VELMORA_MINGW_TRIPLE}-g++-win32 ${VELMORA_MINGW_TRIPLE}-g++)
+find_program(VELMORA_MINGW_RC NAMES ${VELMORA_MINGW_TRIPLE}-windres)
+if(NOT VELMORA_MINGW_CXX)
+  message(FATAL_ERROR "${VELMORA_MINGW_TRIPLE}-g++ not found: install ${VELMORA_MINGW_PACKAGE} (scripts/install-deps.sh)")
+endif()
+set(CMAKE_CXX_COMPILER ${VELMORA_MINGW_CXX})
+if(VELMORA_MINGW_RC)
+  set(CMAKE_RC_COMPILER ${VELMORA_MINGW_RC})
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${VELMORA_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
