@@ -299,8 +299,7 @@ std::vector<unsigned char> classInfo(Unit& u)
 {
     UInt32 size = 0;
     Boolean writable = false;
-    if (u.call(kAudioUnitGetPropertyInfoSelect, UInt32{kAudioUnitProperty_ClassInfo}, UInt32{kAudioUnitScope_Global},
-               UInt32{0}, &size, &writable) != noErr)
+    if (u.getPropertyInfo(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &size, &writable) != noErr)
         return {};
     std::vector<unsigned char> bytes(size);
     if (u.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, bytes.data(), &size) != noErr)
