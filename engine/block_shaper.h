@@ -19,7 +19,7 @@ namespace block {
 
 // Frames per chunk: the serial pass fills these arrays on the stack, the
 // array passes then run over them.
-constexpr std::size_t chunkFrames = 64;
+constexpr std::size_t chunkFrames = 128;
 
 // What the serial pass leaves for one channel of one chunk.
 struct ChannelChunk {
