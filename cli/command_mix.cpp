@@ -105,13 +105,13 @@ void addInto(std::vector<double>& sum, const std::vector<double>& part, std::siz
 
 int runMix(const Args& args)
 {
-    auto specs = runOptionSpecs();
-    specs.push_back({"-o", true});
-    specs.push_back({"--output", true});
-    specs.push_back({"--dry", true});
-    specs.push_back({"--report", true});
-    specs.push_back({"--bus-set", true});
-    const ParsedArgs parsed = parseArgs(args, specs);
+    auto definitions = runOptionDefinitions();
+    definitions.push_back({"-o", true});
+    definitions.push_back({"--output", true});
+    definitions.push_back({"--dry", true});
+    definitions.push_back({"--report", true});
+    definitions.push_back({"--bus-set", true});
+    const ParsedArgs parsed = parseArgs(args, definitions);
     const std::string outPath = parsed.has("-o") ? parsed.value("-o") : parsed.value("--output");
     if (outPath.empty())
         throw CliError(ExitCode::usage, "mix needs an output file (-o OUT)");

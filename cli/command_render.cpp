@@ -14,9 +14,9 @@ namespace velmora_cli {
 
 int runRender(const Args& args)
 {
-    auto specs = runOptionSpecs();
-    specs.push_back({"--set", true});
-    const ParsedArgs parsed = parseArgs(args, specs);
+    auto definitions = runOptionDefinitions();
+    definitions.push_back({"--set", true});
+    const ParsedArgs parsed = parseArgs(args, definitions);
     if (parsed.operands.size() != 2)
         throw CliError(ExitCode::usage, "render needs an input and an output file (velmora4 render IN OUT)");
     const std::string& inPath = parsed.operands[0];

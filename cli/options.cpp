@@ -25,7 +25,7 @@ std::vector<std::string> ParsedArgs::all(const std::string& name) const
     return out;
 }
 
-ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions)
 {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -47,13 +47,13 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
             inlineValue = arg.substr(eq + 1);
             hasInline = true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const auto& s : specs)
+        const OptionDefinition* definition = nullptr;
+        for (const auto& s : definitions)
             if (s.name == name)
-                spec = &s;
-        if (!spec)
+                definition = &s;
+        if (!definition)
             throw CliError(ExitCode::usage, "unknown option " + name + " (see velmora4 --help)");
-        if (!spec->takesValue) {
+        if (!definition->takesValue) {
             if (hasInline)
                 throw CliError(ExitCode::usage, "option " + name + " takes no value");
             parsed.values.emplace(name, "");

@@ -9,7 +9,7 @@
 
 namespace velmora_cli {
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string name;  // "--block", "-o"
     bool takesValue;
 };
@@ -26,7 +26,7 @@ public:
 };
 
 // Throws CliError(usage) for an unknown option or a missing value.
-ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions);
 
 // Whole number in [low, high]; throws CliError(usage) naming the option.
 int parseIntOption(const std::string& text, const std::string& option, int low, int high);

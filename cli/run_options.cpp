@@ -33,7 +33,7 @@ bool isFile(const std::string& path)
 
 }  // namespace
 
-std::vector<OptionSpec> runOptionSpecs()
+std::vector<OptionDefinition> runOptionDefinitions()
 {
     return {{"--plugin", true}, {"--block", true}, {"--precision", true},
             {"--format", true}, {"--force", false}, {"--quiet", false}};

@@ -24,7 +24,7 @@ struct RunOptions {
 };
 
 // --plugin, --block, --precision, --format, --force, --quiet.
-std::vector<OptionSpec> runOptionSpecs();
+std::vector<OptionDefinition> runOptionDefinitions();
 // Throws CliError(usage) for bad values, CliError(pluginLoad) when no
 // --plugin is given and no default plug-in exists.
 RunOptions readRunOptions(const ParsedArgs& args);

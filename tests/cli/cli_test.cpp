@@ -21,7 +21,7 @@ struct StemSetting {
 };
 
 struct StemFile {
-    std::string spec;  // as given on the command line
+    std::string argument;  // as given on the command line
     std::string path;
     std::vector<StemSetting> settings;
 };
@@ -76,7 +76,7 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
     if (precision == 64)
         args.insert(args.end(), {"--format", "double"});
     for (const auto& s : stems)
-        args.push_back(s.spec);
+        args.push_back(s.argument);
     const RunResult run = velmora4(args, dir);
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.err, "");
