@@ -2,8 +2,7 @@
 // baseline evaluation and the engine's entry points, measured side by side
 // in one run; a table of the ratios closes the run.
 //
-// The baseline is the literal evaluation (tests/support/literal_reference.h)
-// when it is present, otherwise the engine's frame-by-frame pipeline.
+// The baseline is the literal evaluation (tests/support/literal_reference.h).
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +15,7 @@
 
 #include "engine/velmora_engine.h"
 
-#if __has_include("support/literal_reference.h")
 #include "support/literal_reference.h"
-#define VELMORA_BENCH_LITERAL 1
-#else
-#define VELMORA_BENCH_LITERAL 0
-#endif
 
 namespace {
 
@@ -57,7 +51,7 @@ const Signal& signal()
     return s;
 }
 
-enum class Variant { stereo32, stereo64, mono32, stereo32Extended };
+enum class Variant { stereo32, stereo64, mono32, stereo32Extended, mono32Extended };
 // The baseline, the engine's entry points, or the block path on one chosen
 // lane set (the entry points take the widest the processor has).
 enum class Path { baseline, engine, lanes };
@@ -73,6 +67,8 @@ const char* variantName(Variant v)
         return "processMono32";
     case Variant::stereo32Extended:
         return "processStereo32<ExtendedWide>";
+    case Variant::mono32Extended:
+        return "processMono32<ExtendedWide>";
     }
     return "";
 }
@@ -99,7 +95,6 @@ StereoEngineState freshStereo()
     return s;
 }
 
-#if VELMORA_BENCH_LITERAL
 using BaselineStereo = velmora_literal::StereoState;
 using BaselineMono = velmora_literal::MonoState;
 BaselineStereo freshBaselineStereo()
@@ -115,17 +110,6 @@ BaselineMono freshBaselineMono()
     s.word = 0x2468ACE1u;
     return s;
 }
-#else
-using BaselineStereo = StereoEngineState;
-using BaselineMono = MonoEngineState;
-BaselineStereo freshBaselineStereo() { return freshStereo(); }
-BaselineMono freshBaselineMono()
-{
-    MonoEngineState s;
-    s.noise.word = 0x2468ACE1u;
-    return s;
-}
-#endif
 
 MonoEngineState freshMono()
 {
@@ -186,14 +170,13 @@ struct Runner {
                 processStereo32<ExtendedWide>(stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
                                               outR32.data(), n);
                 break;
+            case Variant::mono32Extended:
+                processMono32<ExtendedWide>(mono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
+                break;
             }
             return;
         }
-#if VELMORA_BENCH_LITERAL
         namespace base = velmora_literal;
-#else
-        namespace base = velmora::scalar;
-#endif
         switch (variant) {
         case Variant::stereo32:
             base::processStereo32(baselineStereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
@@ -209,6 +192,9 @@ struct Runner {
         case Variant::stereo32Extended:
             base::processStereo32<ExtendedWide>(baselineStereo, view, kRate, &s.left32[at], &s.right32[at],
                                                 outL32.data(), outR32.data(), n);
+            break;
+        case Variant::mono32Extended:
+            base::processMono32<ExtendedWide>(baselineMono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
             break;
         }
     }
@@ -280,7 +266,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nBaseline: %s\n\n", VELMORA_BENCH_LITERAL ? "literal evaluation" : "frame-by-frame pipeline");
+        std::printf("\nBaseline: the literal evaluation\n\n");
         std::printf("| variant | mode | controls | block | baseline ns/frame | engine ns/frame | speed-up |\n");
         std::printf("|---|---|---|---|---|---|---|\n");
         for (const auto& [key, pair] : figures) {
@@ -305,13 +291,15 @@ public:
 int main(int argc, char** argv)
 {
     TableReporter reporter;
-    const Variant variants[] = {Variant::stereo32, Variant::stereo64, Variant::mono32, Variant::stereo32Extended};
+    const Variant variants[] = {Variant::stereo32, Variant::stereo64, Variant::mono32, Variant::stereo32Extended,
+                                Variant::mono32Extended};
     for (Variant variant : variants)
         for (float mode : {0.0f, 0.25f, 0.75f, 1.0f})
             for (bool automated : {false, true})
                 for (Path path : {Path::baseline, Path::engine}) {
                     // The extended form keeps the frame pipeline; one mode is enough to watch it.
-                    if (variant == Variant::stereo32Extended && mode != 0.75f)
+                    const bool extended = variant == Variant::stereo32Extended || variant == Variant::mono32Extended;
+                    if (extended && mode != 0.75f)
                         continue;
                     const std::string name = std::string(variantName(variant)) + "/" +
                                              (path == Path::baseline ? "baseline" : "engine") + "/mode:" +
