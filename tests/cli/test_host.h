@@ -3,13 +3,12 @@
 // A small VST 2.4 host of the tests' own, independent of the program's,
 // driving a plug-in library through its exported entry.
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/shared_library.h"
 #include "vst/kit/aeffect.h"
 
 namespace cli_test {
@@ -31,22 +30,21 @@ inline VstIntPtr testHostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr
 
 class TestLibrary {
 public:
-    explicit TestLibrary(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    explicit TestLibrary(const std::string& path)
     {
-        if (!handle_)
+        if (!library_.open(path))
             throw std::runtime_error("dlopen " + path);
-        void* symbol = dlsym(handle_, "VSTPluginMain");
+        void* symbol = library_.symbol("VSTPluginMain");
         if (!symbol)
-            symbol = dlsym(handle_, "main");
+            symbol = library_.symbol("main");
         if (!symbol)
             throw std::runtime_error("no entry in " + path);
         std::memcpy(&entry_, &symbol, sizeof entry_);
     }
-    ~TestLibrary() { dlclose(handle_); }
     AEffect* create() const { return entry_(testHostCallback); }
 
 private:
-    void* handle_;
+    SharedLibrary library_;
     VstPluginMainProc entry_ = nullptr;
 };
 

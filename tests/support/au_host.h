@@ -5,8 +5,6 @@
 // describes). No test framework: callers check the results. Shared by the
 // gtest suites and the validator battery.
 
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "AudioUnitTypes.h"
 #include "Components.h"
 #include "support/component_request.h"
+#include "support/shared_library.h"
 
 namespace au_host {
 
@@ -24,31 +23,17 @@ class Library {
 public:
     Library() = default;
     Library(const std::string& path, const char* entryName) { open(path, entryName); }
-    ~Library() { close(); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
 
     bool open(const std::string& path, const char* entryName)
     {
-        close();
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ != nullptr)
-            entry_ = reinterpret_cast<Entry>(dlsym(handle_, entryName));
+        entry_ = library_.open(path) ? reinterpret_cast<Entry>(library_.symbol(entryName)) : nullptr;
         return entry_ != nullptr;
     }
     Entry entry() const { return entry_; }
-    void* native() const { return handle_; }
+    void* native() const { return library_.native(); }
 
 private:
-    void close()
-    {
-        if (handle_ != nullptr)
-            dlclose(handle_);
-        handle_ = nullptr;
-        entry_ = nullptr;
-    }
-
-    void* handle_ = nullptr;
+    SharedLibrary library_;
     Entry entry_ = nullptr;
 };
 

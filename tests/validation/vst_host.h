@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared_library.h"
+#include "support/shared_library.h"
 #include "vst/kit/aeffect.h"
 
 #ifndef _WIN32

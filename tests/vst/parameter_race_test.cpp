@@ -4,7 +4,6 @@
 // fails the test.
 
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/shared_library.h"
 #include "vst/kit/aeffect.h"
 
 namespace {
@@ -23,9 +23,9 @@ VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*
 
 TEST(VstParameterThreads, WritesFromAnotherThreadRaceWithNothing)
 {
-    void* library = dlopen(VELMORA_VST_TSAN_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = reinterpret_cast<VstPluginMainProc>(dlsym(library, "VSTPluginMain"));
+    SharedLibrary library;
+    ASSERT_TRUE(library.open(VELMORA_VST_TSAN_PLUGIN)) << library.error();
+    auto entry = reinterpret_cast<VstPluginMainProc>(library.symbol("VSTPluginMain"));
     ASSERT_NE(entry, nullptr);
     AEffect* fx = entry(host);
     ASSERT_NE(fx, nullptr);
@@ -63,7 +63,6 @@ TEST(VstParameterThreads, WritesFromAnotherThreadRaceWithNothing)
     writer.join();
     EXPECT_TRUE(finite);
     fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-    dlclose(library);
 }
 
 }  // namespace

@@ -5,24 +5,24 @@
 
 #include <string>
 
+#include "support/shared_library.h"
 #include "vst/kit/aeffect.h"
 
 namespace vst_host {
 
 class PluginLibrary {
 public:
-    explicit PluginLibrary(const std::string& path);
-    ~PluginLibrary();
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
+    explicit PluginLibrary(const std::string& path) { library_.open(path); }
 
-    bool loaded() const { return handle_ != nullptr; }
-    const std::string& error() const { return error_; }
-    VstPluginMainProc entry(const char* name) const;
+    bool loaded() const { return library_.loaded(); }
+    const std::string& error() const { return library_.error(); }
+    VstPluginMainProc entry(const char* name) const
+    {
+        return reinterpret_cast<VstPluginMainProc>(library_.symbol(name));
+    }
 
 private:
-    void* handle_ = nullptr;
-    std::string error_;
+    SharedLibrary library_;
 };
 
 // On Windows (Wine), turns a Unix absolute path into its Z: drive form;

@@ -1,7 +1,8 @@
 #pragma once
 
 // A loaded library and its symbols, through the platform's loader
-// (dlopen or LoadLibrary), as a host loads a plug-in.
+// (dlopen or LoadLibrary), as a host loads a plug-in. Shared by every test
+// host; builds natively and with MinGW.
 
 #include <string>
 
@@ -21,13 +22,23 @@ public:
     bool open(const std::string& path)
     {
         close();
+        error_.clear();
 #ifdef _WIN32
         handle_ = LoadLibraryA(path.c_str());
+        if (!handle_)
+            error_ = "LoadLibrary failed with error " + std::to_string(GetLastError()) + " for " + path;
 #else
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle_) {
+            const char* why = dlerror();
+            error_ = why ? why : "dlopen failed for " + path;
+        }
 #endif
         return handle_ != nullptr;
     }
+    bool loaded() const { return handle_ != nullptr; }
+    // Why the last open failed.
+    const std::string& error() const { return error_; }
     void* symbol(const char* name) const
     {
         if (!handle_)
@@ -57,4 +68,5 @@ private:
 #else
     void* handle_ = nullptr;
 #endif
+    std::string error_;
 };
