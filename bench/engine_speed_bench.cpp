@@ -118,6 +118,26 @@ MonoEngineState freshMono()
     return s;
 }
 
+// Walks the test signal block by block, back to its start at the end.
+struct SignalCursor {
+    std::size_t at = 0, calls = 0;
+    void advance(std::size_t block)
+    {
+        at += block;
+        if (at + block > kSignalFrames)
+            at = 0;
+        ++calls;
+    }
+    double frames(std::size_t block) const { return static_cast<double>(calls) * static_cast<double>(block); }
+};
+
+// Frames processed over the run, reported as ns per frame.
+void reportNsPerFrame(benchmark::State& state, double frames)
+{
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // One processing call of the chosen path and variant.
 struct Runner {
     Variant variant;
@@ -205,26 +225,141 @@ void benchEngine(benchmark::State& state, Variant variant, Path path, float mode
     const std::size_t block = static_cast<std::size_t>(state.range(0));
     Runner runner(variant, path, block);
     runner.lanes = lanes;
-    std::size_t at = 0, calls = 0;
+    SignalCursor cursor;
     EngineParams params = controlsFor(mode, automated, 0);
     for (auto _ : state) {
         if (automated)
-            params = controlsFor(mode, automated, calls);
-        runner.run(params, at, block);
+            params = controlsFor(mode, automated, cursor.calls);
+        runner.run(params, cursor.at, block);
         benchmark::DoNotOptimize(runner.outL32.data());
         benchmark::DoNotOptimize(runner.outL64.data());
         benchmark::ClobberMemory();
-        at += block;
-        if (at + block > kSignalFrames)
-            at = 0;
+        cursor.advance(block);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(cursor.frames(block)));
+    reportNsPerFrame(state, cursor.frames(block));
+}
+
+
+// Parts that bound the speed-up, measured in the same run as the figures
+// above.
+//
+// The noise words of a stereo frame: the left step, the right step and the
+// spread, which may step the right word again. Each frame's right word
+// depends on the frame before, so this chain runs frame after frame
+// whatever the rest of the engine does; here it runs alone with the words
+// in registers.
+void benchNoiseWords(benchmark::State& state)
+{
+    const std::size_t block = static_cast<std::size_t>(state.range(0));
+    NoiseState left{0x12345678u}, right{0x9ABCDEF1u};
+    std::size_t calls = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < block; ++i) {
+            stepNoise(left);
+            stepNoise(right);
+#if VELMORA_BLOCK_PATH
+            block::spreadRightShort(left, right);
+#else
+            spreadRight(left, right);
+#endif
+        }
+        benchmark::DoNotOptimize(left.word);
+        benchmark::DoNotOptimize(right.word);
         ++calls;
     }
     const double frames = static_cast<double>(calls) * static_cast<double>(block);
-    state.SetItemsProcessed(static_cast<std::int64_t>(frames));
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportNsPerFrame(state, frames);
 }
 
+#if VELMORA_BLOCK_PATH
+// The bus series alone, both channels of a frame, on the widest lanes: the
+// multiplications the series needs (a2, ten powers, ten terms per sample)
+// cannot be shared or fused.
+template <int W>
+VELMORA_INLINE void busSeriesOver(const double* x, double* y, std::size_t n)
+{
+    using L = lanes::Lanes<W>;
+    for (std::size_t i = 0; i + W <= n; i += W)
+        L::store(y + i, block::seriesLanes<L, false>(L::load(x + i), shaper_detail::busLimit,
+                                                     shaper_detail::busCoefficients));
+}
+void busSeriesSse2(const double* x, double* y, std::size_t n) { busSeriesOver<2>(x, y, n); }
+#if VELMORA_WIDE_LANES
+__attribute__((target("avx2"))) void busSeriesAvx2(const double* x, double* y, std::size_t n)
+{
+    busSeriesOver<4>(x, y, n);
+}
+VELMORA_TARGET_AVX512 void busSeriesAvx512(const double* x, double* y, std::size_t n) { busSeriesOver<8>(x, y, n); }
+#endif
+
+void benchBusSeries(benchmark::State& state)
+{
+    const std::size_t block = static_cast<std::size_t>(state.range(0));
+    const Signal& s = signal();
+    std::vector<double> out(block);
+    void (*series)(const double*, double*, std::size_t) = busSeriesSse2;
+#if VELMORA_WIDE_LANES
+    if (block::widestLaneSet() == block::LaneSet::avx512)
+        series = busSeriesAvx512;
+    else if (block::widestLaneSet() == block::LaneSet::avx2)
+        series = busSeriesAvx2;
+#endif
+    SignalCursor cursor;
+    for (auto _ : state) {
+        series(&s.left64[cursor.at], out.data(), block);
+        series(&s.right64[cursor.at], out.data(), block);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        cursor.advance(block);
+    }
+    reportNsPerFrame(state, cursor.frames(block));
+}
+
+// Gives the lane passes no serial work to interleave.
+struct NoSerialWork {
+    template <int W>
+    void run()
+    {
+    }
+};
+
+// The engine's lane passes alone (guard, series, correction, crossfade and
+// gain, store; 64-bit output, mode 0.75) on both channels of a chunk whose
+// gains and words are already there: what a stereo64 frame costs with the
+// serial pass taken away.
+void benchLanePasses(benchmark::State& state)
+{
+    const Signal& s = signal();
+    const block::LaneSet lanes = block::widestLaneSet();
+    const block::ModeBlend blend = block::modeBlend(0.75);
+    block::ChannelChunk chunks[2];
+    for (block::ChannelChunk& chunk : chunks) {
+        NoiseState word{0x12345678u};
+        for (std::size_t i = 0; i <= block::chunkFrames; ++i) {
+            chunk.rawWord[i] = word.word;
+            stepNoise(word);
+        }
+        for (double& gain : chunk.gain)
+            gain = 0.9;
+    }
+    ResidualHistory history[2];
+    std::vector<double> outL(block::chunkFrames), outR(block::chunkFrames);
+    NoSerialWork none;
+    SignalCursor cursor;
+    for (auto _ : state) {
+        block::guardChunk(lanes, &s.left64[cursor.at], block::chunkFrames, chunks[0]);
+        block::guardChunk(lanes, &s.right64[cursor.at], block::chunkFrames, chunks[1]);
+        block::shapeChunk(lanes, chunks[0], block::chunkFrames, outL.data(), history[0], blend, none);
+        block::shapeChunk(lanes, chunks[1], block::chunkFrames, outR.data(), history[1], blend, none);
+        benchmark::DoNotOptimize(outL.data());
+        benchmark::DoNotOptimize(outR.data());
+        benchmark::ClobberMemory();
+        cursor.advance(block::chunkFrames);
+    }
+    reportNsPerFrame(state, cursor.frames(block::chunkFrames));
+}
+#endif
 
 std::string caseKey(Variant v, float mode, bool automated, std::int64_t block)
 {
@@ -240,6 +375,7 @@ public:
     std::map<std::string, std::pair<double, double>> figures;  // key -> (baseline, engine)
     std::map<std::string, std::string> keyOf;                  // run name -> key and path
     std::map<std::string, double> laneFigures;                 // run name -> ns per frame
+    std::map<std::string, double> limitFigures;                // run name -> ns per frame
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -254,6 +390,8 @@ public:
                 continue;
             if (name.rfind("lanes/", 0) == 0)
                 laneFigures[name.substr(6)] = counter->second.value;
+            if (name.rfind("limit/", 0) == 0)
+                limitFigures[run.run_name.function_name.substr(6)] = counter->second.value;
             if (found == keyOf.end())
                 continue;
             const std::string& tagged = found->second;
@@ -276,6 +414,19 @@ public:
             std::sscanf(key.c_str(), "%63[^|]|%lf|%15[^|]|%lld", variant, &mode, controls, &block);
             std::printf("| %s | %.2f | %s | %lld | %.2f | %.2f | %.1fx |\n", variant, mode, controls, block,
                         pair.first, pair.second, pair.second > 0 ? pair.first / pair.second : 0.0);
+        }
+        if (!limitFigures.empty()) {
+            std::printf("\nWhat bounds the speed-up: each part on its own, and the largest speed-up it leaves against\n"
+                        "the literal evaluation of the same run (4096-frame blocks, mode 0.75, steady controls):\n\n");
+            std::printf("| part | ns/frame | processStereo32 | processStereo64 |\n|---|---|---|---|\n");
+            const auto baseline = [&](Variant v) {
+                const auto found = figures.find(caseKey(v, 0.75f, false, 4096));
+                return found == figures.end() ? 0.0 : found->second.first;
+            };
+            for (const auto& [name, ns] : limitFigures)
+                std::printf("| %s | %.2f | %.1fx | %.1fx |\n", name.c_str(), ns,
+                            ns > 0 ? baseline(Variant::stereo32) / ns : 0.0,
+                            ns > 0 ? baseline(Variant::stereo64) / ns : 0.0);
         }
         if (!laneFigures.empty()) {
             std::printf("\nBlock path by lane set (mode 0.75, steady controls):\n\n");
@@ -328,7 +479,10 @@ int main(int argc, char** argv)
                 ->Arg(512)
                 ->MinTime(0.05);
         }
+    benchmark::RegisterBenchmark("limit/bus series, both channels", benchBusSeries)->Arg(4096)->MinTime(0.05);
+    benchmark::RegisterBenchmark("limit/lane passes, stereo64, no serial pass", benchLanePasses)->MinTime(0.05);
 #endif
+    benchmark::RegisterBenchmark("limit/noise words, stereo", benchNoiseWords)->Arg(4096)->MinTime(0.05);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
