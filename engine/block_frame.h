@@ -275,13 +275,24 @@ private:
     std::size_t next_ = 0, frames_ = 0;
 };
 
-// Chunk lengths: the first chunk of a call is filled before anything can
-// overlap it, so it is kept short.
-constexpr std::size_t leadFrames = 32;
+// Chunk lengths. The first chunk of a call is filled before anything can
+// overlap it, so it is kept short. Each later chunk is filled during the
+// lane passes of the one before, which take about one and a half times as
+// long per frame as the serial pass: the chunks grow by about that factor
+// up to chunkFrames, so no fill outlasts the passes that hide it.
+constexpr std::size_t rampFrames[] = {32, 48, 72, 104};
 
 inline std::size_t chunkAt(std::size_t done, std::size_t total)
 {
-    const std::size_t limit = done == 0 ? leadFrames : chunkFrames;
+    std::size_t limit = chunkFrames;
+    std::size_t start = 0;
+    for (const std::size_t frames : rampFrames) {
+        if (done == start) {
+            limit = frames;
+            break;
+        }
+        start += frames;
+    }
     return total - done < limit ? total - done : limit;
 }
 

@@ -109,9 +109,9 @@ std::vector<double> variedSignal64(std::uint32_t seed)
     return out;
 }
 
-// Around the block path's chunk boundaries (a first chunk of 32 frames, then
-// chunks of 128: 160 ends exactly on one).
-const std::int32_t kBlockSizes[] = {0, 1, 7, 31, 32, 33, 160, 161, 255, 256, 257, 512, 4096};
+// Around the block path's chunk boundaries (chunks of 32, 48, 72 and 104
+// frames, then of 128: 32, 80, 152, 256 and 384 end exactly on one).
+const std::int32_t kBlockSizes[] = {0, 1, 7, 31, 32, 33, 80, 81, 152, 153, 255, 256, 257, 384, 512, 4096};
 const float kModes[] = {0.0f, 0.25f, 0.5f, 0.50000006f, 0.75f, 1.0f, 1.5f, -0.25f, 0.1f, 0.9f, kNan};
 
 struct Control {
