@@ -240,7 +240,6 @@ void benchEngine(benchmark::State& state, Variant variant, Path path, float mode
     reportNsPerFrame(state, cursor.frames(block));
 }
 
-
 // Parts that bound the speed-up, measured in the same run as the figures
 // above.
 //

@@ -282,6 +282,16 @@ private:
 // up to chunkFrames, so no fill outlasts the passes that hide it.
 constexpr std::size_t rampFrames[] = {32, 48, 72, 104};
 
+// The chunk arrays hold chunkFrames frames.
+constexpr bool rampFitsChunks()
+{
+    for (const std::size_t frames : rampFrames)
+        if (frames > chunkFrames)
+            return false;
+    return true;
+}
+static_assert(rampFitsChunks(), "a chunk of the ramp would overflow the chunk arrays");
+
 inline std::size_t chunkAt(std::size_t done, std::size_t total)
 {
     std::size_t limit = chunkFrames;
