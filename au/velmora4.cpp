@@ -6,40 +6,30 @@
 #include "parameter_description.h"
 #include "parameter_names.h"
 
-static const CFStringRef kParameterPANName = CFSTR("Pan");
+static const CFStringRef kParameterPANName = CFSTR(VELMORA_TEXT_PAN_NAME);
 
 namespace {
 
-const ParameterDescription kParameters[Velmora4::kNumberOfParameters] = {
-    {kParameterMDEName, kAudioUnitParameterUnit_CustomUnit, kParameterMDEUnit, 0.0f, 1.0f, 0.0f},
-    {kParameterSMOName, kAudioUnitParameterUnit_Generic, nullptr, 0.0f, 1.0f, 0.5f},
-    {kParameterPANName, kAudioUnitParameterUnit_Generic, nullptr, 0.0f, 1.0f, 0.5f},
-    {kParameterFADName, kAudioUnitParameterUnit_Generic, nullptr, 0.0f, 1.0f, 1.0f},
-};
+const CFStringRef kParameterNames[] = {kParameterMDEName, kParameterSMOName, kParameterPANName, kParameterFADName};
+const ParameterTable<velmora::product::kStereoParameterCount> kParameters{velmora::product::kStereoParameters,
+                                                                          kParameterNames};
 
 // The only layout: two in, two out.
 const AUChannelInfo kChannelTable[1] = {{2, 2}};
 
 // The engine's controls, read from the kit's parameter store at the
 // engine's own read points.
-class ParameterView {
-public:
-    explicit ParameterView(const Velmora4& unit) : mUnit(unit) {}
-    float mode() const { return mUnit.GetParameter(Velmora4::kParam_Mode); }
-    float smooth() const { return mUnit.GetParameter(Velmora4::kParam_Smooth); }
-    float pan() const { return mUnit.GetParameter(Velmora4::kParam_Pan); }
-    float fader() const { return mUnit.GetParameter(Velmora4::kParam_Fader); }
-
-private:
-    const Velmora4& mUnit;
-};
+float readControl(const void* unit, velmora::Control control)
+{
+    return static_cast<const Velmora4*>(unit)->GetParameter(kParameters.idOf(control));
+}
 
 }  // namespace
 
 Velmora4::Velmora4(ComponentInstance component) : AUEffectBase(component, true)
 {
     CreateElements();
-    useParameterTable(*this, kParameters);
+    kParameters.useIn(*this);
 }
 
 Velmora4::~Velmora4() = default;
@@ -58,27 +48,21 @@ OSStatus Velmora4::Reset(AudioUnitScope, AudioUnitElement)
     return noErr;
 }
 
-OSStatus Velmora4::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                   UInt32& outDataSize, Boolean& outWritable)
-{
-    return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-}
-
-OSStatus Velmora4::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                               void* outData)
-{
-    return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
-}
-
 OSStatus Velmora4::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                     AudioUnitParameterInfo& outParameterInfo)
 {
-    return describeParameterFromTable(kParameters, inScope, inParameterID, outParameterInfo);
+    return kParameters.describe(inScope, inParameterID, outParameterInfo);
 }
 
 OSStatus Velmora4::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*)
 {
     return kAudioUnitErr_InvalidProperty;
+}
+
+OSStatus Velmora4::SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames)
+{
+    return setFiniteParameter(*this, inID, inScope, inElement, inValue, inBufferOffsetInFrames);
 }
 
 UInt32 Velmora4::SupportedNumChannels(const AUChannelInfo** outInfo)
@@ -97,8 +81,8 @@ OSStatus Velmora4::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBu
     Float32* outL = static_cast<Float32*>(outBuffer.mBuffers[0].mData);
     Float32* outR = static_cast<Float32*>(outBuffer.mBuffers[1].mData);
     const Float64 sampleRate = GetSampleRate();
-    velmora::processStereo32<velmora::ExtendedWide>(mEngineState, ParameterView(*this), sampleRate, inL, inR, outL,
-                                                    outR, static_cast<std::int32_t>(inFramesToProcess));
+    velmora::processStereo32<velmora::ExtendedWide>(mEngineState, velmora::ControlView(this, readControl), sampleRate,
+                                                    inL, inR, outL, outR, static_cast<std::int32_t>(inFramesToProcess));
     return noErr;
 }
 

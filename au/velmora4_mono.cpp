@@ -6,30 +6,23 @@
 
 namespace {
 
-const ParameterDescription kParameters[Velmora4Mono::kNumberOfParameters] = {
-    {kParameterMDEName, kAudioUnitParameterUnit_CustomUnit, kParameterMDEUnit, 0.0f, 1.0f, 0.0f},
-    {kParameterSMOName, kAudioUnitParameterUnit_Generic, nullptr, 0.0f, 1.0f, 0.5f},
-    {kParameterFADName, kAudioUnitParameterUnit_Generic, nullptr, 0.0f, 1.0f, 1.0f},
-};
+const CFStringRef kParameterNames[] = {kParameterMDEName, kParameterSMOName, kParameterFADName};
+const ParameterTable<velmora::product::kMonoParameterCount> kParameters{velmora::product::kMonoParameters,
+                                                                        kParameterNames};
 
-// The engine's controls as the kernel reads them from its owner's store.
-class KernelParameterView {
-public:
-    explicit KernelParameterView(const AUKernelBase& kernel) : mKernel(kernel) {}
-    float mode() const { return mKernel.GetParameter(Velmora4Mono::kParam_Mode); }
-    float smooth() const { return mKernel.GetParameter(Velmora4Mono::kParam_Smooth); }
-    float fader() const { return mKernel.GetParameter(Velmora4Mono::kParam_Fader); }
-
-private:
-    const AUKernelBase& mKernel;
-};
+// The engine's controls as the kernel reads them from its owner's store;
+// the mono engine never asks for pan.
+float readControl(const void* kernel, velmora::Control control)
+{
+    return static_cast<const AUKernelBase*>(kernel)->GetParameter(kParameters.idOf(control));
+}
 
 }  // namespace
 
 Velmora4Mono::Velmora4Mono(ComponentInstance component) : AUEffectBase(component, true)
 {
     CreateElements();
-    useParameterTable(*this, kParameters);
+    kParameters.useIn(*this);
 }
 
 Velmora4Mono::~Velmora4Mono() = default;
@@ -42,27 +35,21 @@ OSStatus Velmora4Mono::Initialize()
     return result;
 }
 
-OSStatus Velmora4Mono::GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                       UInt32& outDataSize, Boolean& outWritable)
-{
-    return AUEffectBase::GetPropertyInfo(inID, inScope, inElement, outDataSize, outWritable);
-}
-
-OSStatus Velmora4Mono::GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                   void* outData)
-{
-    return AUEffectBase::GetProperty(inID, inScope, inElement, outData);
-}
-
 OSStatus Velmora4Mono::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                         AudioUnitParameterInfo& outParameterInfo)
 {
-    return describeParameterFromTable(kParameters, inScope, inParameterID, outParameterInfo);
+    return kParameters.describe(inScope, inParameterID, outParameterInfo);
 }
 
 OSStatus Velmora4Mono::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*)
 {
     return kAudioUnitErr_InvalidProperty;
+}
+
+OSStatus Velmora4Mono::SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                    AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames)
+{
+    return setFiniteParameter(*this, inID, inScope, inElement, inValue, inBufferOffsetInFrames);
 }
 
 Velmora4Mono::Velmora4MonoKernel::~Velmora4MonoKernel() = default;
@@ -73,8 +60,8 @@ void Velmora4Mono::Velmora4MonoKernel::Process(const Float32* inSourceP, Float32
                                                UInt32 inNumChannels, bool&)
 {
     const Float64 sampleRate = GetSampleRate();
-    velmora::processMono32<velmora::ExtendedWide>(mEngineState, KernelParameterView(*this), sampleRate, inSourceP,
-                                                  inDestP, inFramesToProcess, inNumChannels);
+    velmora::processMono32<velmora::ExtendedWide>(mEngineState, velmora::ControlView(static_cast<const AUKernelBase*>(this), readControl), sampleRate,
+                                                  inSourceP, inDestP, inFramesToProcess, inNumChannels);
 }
 
 extern "C" __attribute__((visibility("default"))) ComponentResult Velmora4MonoEntry(ComponentParameters* params,

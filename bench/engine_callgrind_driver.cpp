@@ -67,7 +67,7 @@ int main(int argc, char** argv)
 
     EngineParams params;
     params.mode = mode;
-    const EngineParamsView view(params);
+    const ControlView view = viewOf(params);
     StereoEngineState stereo;
     stereo.noiseL.word = 0x12345678u;
     stereo.noiseR.word = 0x9ABCDEF1u;

@@ -158,7 +158,7 @@ struct Runner {
     void run(const EngineParams& params, std::size_t at, std::size_t frames)
     {
         const Signal& s = signal();
-        const EngineParamsView view(params);
+        const ControlView view = viewOf(params);
         const std::int32_t n = static_cast<std::int32_t>(frames);
         const std::uint32_t un = static_cast<std::uint32_t>(frames);
 #if VELMORA_BLOCK_PATH

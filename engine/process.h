@@ -51,7 +51,7 @@ inline void processMono32(MonoEngineState& state, const View& view, double sampl
 }  // namespace scalar
 
 // Engine entry points. View is any read-only view of the control values
-// (see EngineParamsView); Wide selects double or extended series and dither.
+// (see ControlView); Wide selects double or extended series and dither.
 // Double precision runs block by block where the processor allows it.
 
 template <typename Wide = DoubleWide, typename View>

@@ -1,36 +1,21 @@
 #include "velmora4.h"
 
-#include <cmath>
 #include <new>
 
 #include "engine/velmora_engine.h"
 
 namespace {
 
-struct ParameterText {
-    const char* name;
-    const char* label;
-};
+using velmora::Control;
+namespace product = velmora::product;
 
-constexpr ParameterText kParameterTexts[velmora::kNumParams] = {
-    {"Cha/Bus", "mode"},
-    {"Smooth", ""},
-    {"Pan", ""},
-    {"Fader", ""},
-};
-
-float clampUnit(float value)
-{
-    if (value < 0.0f)
-        return 0.0f;
-    if (value > 1.0f)
-        return 1.0f;
-    return value;
-}
+// The control behind a parameter index; callers check the index first.
+bool isParameter(VstInt32 index) { return index >= 0 && index < product::kStereoParameterCount; }
+Control controlAt(VstInt32 index) { return product::kStereoParameters[index]; }
 
 }  // namespace
 
-Velmora4::Velmora4(audioMasterCallback host) : AudioEffectX(host, 0, velmora::kNumParams)
+Velmora4::Velmora4(audioMasterCallback host) : AudioEffectX(host, 0, product::kStereoParameterCount)
 {
     velmora::resetEngineState(engine);
     canDoSet.insert("plugAsChannelInsert");
@@ -38,7 +23,7 @@ Velmora4::Velmora4(audioMasterCallback host) : AudioEffectX(host, 0, velmora::kN
     canDoSet.insert("x2in2out");
     setNumInputs(2);
     setNumOutputs(2);
-    setUniqueID(fourCharCode('k', 'z', 'r', 'w'));
+    setUniqueID(product::kVst2UniqueId);
     canProcessReplacing(true);
     canDoubleReplacing(true);
     programsAreChunks(true);
@@ -53,7 +38,7 @@ void Velmora4::processReplacing(float** inputs, float** outputs, VstInt32 sample
     if (!inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1])
         return;
     const double rate = static_cast<double>(getSampleRate());
-    velmora::processStereo32(engine, velmora::ParameterStoreView(parameters), rate, inputs[0], inputs[1], outputs[0],
+    velmora::processStereo32(engine, parameters.view(), rate, inputs[0], inputs[1], outputs[0],
                              outputs[1], sampleFrames);
 }
 
@@ -62,19 +47,19 @@ void Velmora4::processDoubleReplacing(double** inputs, double** outputs, VstInt3
     if (!inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1])
         return;
     const double rate = static_cast<double>(getSampleRate());
-    velmora::processStereo64(engine, velmora::ParameterStoreView(parameters), rate, inputs[0], inputs[1], outputs[0],
+    velmora::processStereo64(engine, parameters.view(), rate, inputs[0], inputs[1], outputs[0],
                              outputs[1], sampleFrames);
 }
 
 void Velmora4::setParameter(VstInt32 index, float value)
 {
-    if (velmora::ParameterStore::isValid(index))
-        parameters.set(index, value);
+    if (isParameter(index))
+        parameters.set(controlAt(index), value);
 }
 
 float Velmora4::getParameter(VstInt32 index)
 {
-    return velmora::ParameterStore::isValid(index) ? parameters.get(index) : 0.0f;
+    return isParameter(index) ? parameters.get(controlAt(index)) : 0.0f;
 }
 
 void Velmora4::setProgramName(char* name)
@@ -91,65 +76,59 @@ void Velmora4::getProgramName(char* name)
 
 void Velmora4::getParameterLabel(VstInt32 index, char* label)
 {
-    if (label && velmora::ParameterStore::isValid(index))
-        vst_strncpy(label, kParameterTexts[index].label, kVstMaxParamStrLen);
+    if (label && isParameter(index))
+        vst_strncpy(label, product::describe(controlAt(index)).label, kVstMaxParamStrLen);
 }
 
 void Velmora4::getParameterDisplay(VstInt32 index, char* text)
 {
-    if (text && velmora::ParameterStore::isValid(index))
-        float2string(parameters.get(index), text, kVstMaxParamStrLen);
+    if (text && isParameter(index))
+        float2string(parameters.get(controlAt(index)), text, kVstMaxParamStrLen);
 }
 
 void Velmora4::getParameterName(VstInt32 index, char* text)
 {
-    if (text && velmora::ParameterStore::isValid(index))
-        vst_strncpy(text, kParameterTexts[index].name, kVstMaxParamStrLen);
+    if (text && isParameter(index))
+        vst_strncpy(text, product::describe(controlAt(index)).name, kVstMaxParamStrLen);
 }
 
 VstInt32 Velmora4::getChunk(void** data, bool /*isPreset*/)
 {
     if (!data)
         return 0;
-    for (VstInt32 i = 0; i < velmora::kNumParams; ++i)
-        velmora::storeFloatLE(parameters.get(i), chunk + 4 * i);
+    velmora::saveStateChunk(parameters, chunk);
     *data = chunk;
-    return velmora::kStateChunkSize;
+    return static_cast<VstInt32>(velmora::kStateChunkSize);
 }
 
 VstInt32 Velmora4::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
 {
     // A short or missing chunk is not a state of ours: keep the current one.
-    if (!data || byteSize < velmora::kStateChunkSize)
+    if (!data || byteSize < static_cast<VstInt32>(velmora::kStateChunkSize))
         return 0;
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (VstInt32 i = 0; i < velmora::kNumParams; ++i) {
-        const float value = velmora::loadFloatLE(bytes + 4 * i);
-        // NaN passes any clamp and would make the output NaN: use the default.
-        parameters.set(i, std::isnan(value) ? velmora::ParameterStore::defaultValue(i) : clampUnit(value));
-    }
+    velmora::loadStateChunk(parameters, static_cast<const unsigned char*>(data));
     return 0;
 }
 
 bool Velmora4::getEffectName(char* name)
 {
-    vst_strncpy(name, "Velmora4", kVstMaxEffectNameLen);
+    vst_strncpy(name, product::kName, kVstMaxEffectNameLen);
     return true;
 }
 
 bool Velmora4::getVendorString(char* text)
 {
-    vst_strncpy(text, "larkspire", kVstMaxVendorStrLen);
+    vst_strncpy(text, product::kVendor, kVstMaxVendorStrLen);
     return true;
 }
 
 bool Velmora4::getProductString(char* text)
 {
-    vst_strncpy(text, "larkspire Velmora4", kVstMaxProductStrLen);
+    vst_strncpy(text, product::kProductString, kVstMaxProductStrLen);
     return true;
 }
 
-VstInt32 Velmora4::getVendorVersion() { return 1000; }
+VstInt32 Velmora4::getVendorVersion() { return product::kVst2VendorVersion; }
 
 VstInt32 Velmora4::canDo(char* text)
 {

@@ -8,8 +8,8 @@
 
 #include "engine/stereo_engine_state.h"
 #include "kit/audioeffectx.h"
-#include "parameter_store.h"
-#include "state_chunk.h"
+#include "product/parameter_store.h"
+#include "product/state_chunk.h"
 
 class Velmora4 : public AudioEffectX {
 public:

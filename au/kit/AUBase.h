@@ -60,11 +60,12 @@ public:
     virtual OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                             UInt32 inNumberFrames);
 
-    // Parameter requests: global scope, element 0, a known id.
+    // Parameter requests: global scope, element 0, a known id. Every write
+    // of the host, direct or scheduled, goes through SetParameter.
     OSStatus GetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
                           AudioUnitParameterValue& outValue);
-    OSStatus SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                          AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames);
+    virtual OSStatus SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                  AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames);
 
     bool IsInitialized() const { return mInitialized; }
     AUElement* Globals() { return &mGlobal; }

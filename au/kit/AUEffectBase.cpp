@@ -187,7 +187,8 @@ OSStatus AUEffectBase::ProcessSlices(AudioUnitRenderActionFlags& ioActionFlags, 
             if (status != noErr)
                 return status;
         }
-        SetParameter(event.parameter, event.eventValues.immediate.value);
+        SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value,
+                         event.eventValues.immediate.bufferOffset);
     }
     if (cursor < inNumberFrames || !anySlice) {
         const OSStatus status = runSlice(inNumberFrames);
@@ -225,7 +226,8 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& ioActionFlags, const A
             }
         }
         for (const AudioUnitParameterEvent& event : ScheduledParameterEvents())
-            SetParameter(event.parameter, event.eventValues.immediate.value);
+            SetParameter(event.parameter, event.scope, event.element, event.eventValues.immediate.value,
+                         event.eventValues.immediate.bufferOffset);
     } else {
         status = ProcessSlices(ioActionFlags, inNumberFrames, inPlace);
         if (status != noErr)

@@ -92,7 +92,6 @@ public:
     AudioUnitParameterValue GetParameter(AudioUnitParameterID inID) const { return mAudioUnit->GetParameter(inID); }
     Float64 GetSampleRate() const { return mAudioUnit->GetSampleRate(); }
     void SetChannel(UInt32 inChannel) { mChannel = inChannel; }
-    UInt32 GetChannel() const { return mChannel; }
 
 protected:
     AUEffectBase* mAudioUnit;

@@ -4,6 +4,7 @@
 
 #include <xmmintrin.h>
 
+#include <limits>
 #include <string>
 
 #include "au_units.h"
@@ -202,6 +203,47 @@ TEST_P(RenderTest, ScheduledParameterEventsSliceTheRender)
     c3.mode = 0.5f;
     run.process(c3, 48000.0, s.feed.channels, expected, 1536, 512);
     expectSameStreams(s.out, expected, "sliced at events");
+}
+
+// NaN and infinity written to any parameter, directly or as scheduled
+// events, are ignored: the stream is the one of the unchanged controls.
+TEST_P(RenderTest, NonFiniteParameterWritesAreIgnored)
+{
+    const Controls c = kControlSets[4];
+    Session s(kind(), 44100.0, channels(), 4096, 5, c);
+    ASSERT_EQ(s.render(1024), noErr);
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (const float v : bad)
+        for (UInt32 id = 0; id < kind().parameterCount; ++id)
+            EXPECT_EQ(s.unit.setParameter(id, v), noErr);
+    ASSERT_EQ(s.render(1024), noErr);
+    std::vector<AudioUnitParameterEvent> events;
+    for (const float v : bad)
+        for (UInt32 id = 0; id < kind().parameterCount; ++id) {
+            AudioUnitParameterEvent e = {};
+            e.parameter = id;
+            e.eventType = kParameterEvent_Immediate;
+            e.eventValues.immediate.bufferOffset = 100 * id;
+            e.eventValues.immediate.value = v;
+            events.push_back(e);
+        }
+    ASSERT_EQ(s.unit.call(kAudioUnitScheduleParametersSelect, events.data(), static_cast<UInt32>(events.size())),
+              noErr);
+    ASSERT_EQ(s.render(2048), noErr);
+    EXPECT_EQ(s.unit.parameter(0), c.mode);
+    // Slices cut at the events re-read the same controls: one stream.
+    ExtendedRun run(kind(), channels(), 5);
+    Channels expected(channels(), std::vector<float>(4096));
+    run.process(c, 44100.0, s.feed.channels, expected, 0, 1024);
+    run.process(c, 44100.0, s.feed.channels, expected, 1024, 1024);
+    UInt32 at = 2048;
+    for (UInt32 id = 0; id < kind().parameterCount; ++id) {
+        const UInt32 end = id + 1 < kind().parameterCount ? 2048 + 100 * (id + 1) : 4096;
+        run.process(c, 44100.0, s.feed.channels, expected, at, end - at);
+        at = end;
+    }
+    expectSameStreams(s.out, expected, "after non-finite writes");
 }
 
 // Parameter changes between renders take effect at the next read; Reset

@@ -166,7 +166,7 @@ template <typename Sample>
 void expectBlockMatchesFrames(block::LaneSet lanes, const StereoEngineState& start, const EngineParams& params,
                               const std::vector<Sample>& inL, const std::vector<Sample>& inR)
 {
-    const EngineParamsView view(params);
+    const ControlView view = viewOf(params);
     const std::int32_t n = static_cast<std::int32_t>(inL.size());
     std::vector<Sample> refL(inL.size()), refR(inL.size()), outL(inL.size()), outR(inL.size());
     StereoEngineState reference = start, candidate = start;
@@ -312,7 +312,7 @@ TEST(FastPathStereo, OutputOverRightInputMatchesFramePipeline)
         std::vector<float> refShared = inR, refR(inR.size()), shared = inR, outR(inR.size());
         StereoEngineState reference = seededStereo(123456789u, 987654321u), candidate = reference;
         const EngineParams params{0.8f, 0.0f, 0.3f, 0.9f};
-        const EngineParamsView view(params);
+        const ControlView view = viewOf(params);
         for (std::size_t at = 0; at < inL.size(); at += 700) {
             const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(700, inL.size() - at));
             scalar::processStereo32(reference, view, 44100.0, &inL[at], &refShared[at], &refShared[at], &refR[at], n);
@@ -333,7 +333,7 @@ TEST(FastPathStereo, EntryPointsMatchFramePipeline)
     StereoEngineState reference = seededStereo(2654435769u, 40503u), candidate = reference;
     for (float mode : {0.0f, 0.4f, 0.6f, 1.0f}) {
         const EngineParams params{mode, 0.1f, 0.2f, 0.7f};
-        const EngineParamsView view(params);
+        const ControlView view = viewOf(params);
         const std::int32_t n = static_cast<std::int32_t>(inL.size());
         scalar::processStereo32(reference, view, 48000.0, inL.data(), inR.data(), refL.data(), refR.data(), n);
         processStereo32(candidate, view, 48000.0, inL.data(), inR.data(), outL.data(), outR.data(), n);
@@ -344,7 +344,7 @@ TEST(FastPathStereo, EntryPointsMatchFramePipeline)
 
     StereoEngineState extended = reference, extendedReference = reference;
     const EngineParams params{0.7f, 0.0f, 0.5f, 1.0f};
-    const EngineParamsView view(params);
+    const ControlView view = viewOf(params);
     const std::int32_t n = static_cast<std::int32_t>(inL.size());
     scalar::processStereo32<ExtendedWide>(extendedReference, view, 44100.0, inL.data(), inR.data(), refL.data(),
                                           refR.data(), n);
@@ -456,7 +456,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
             for (GainCurve& curve : start.scheduler.curve)
                 curve.gain = curve.target = curve.prevTarget = curve.olderTarget = c.gain;
             const EngineParams params{kNan, 1.0f, 0.5f, 1.0f};
-            const EngineParamsView view(params);
+            const ControlView view = viewOf(params);
             expectBlockMatchesFrames(lanes, start, params, scaled, in);
 
             std::vector<float> refL(in.size()), outL(in.size());
@@ -492,7 +492,7 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
             for (GainCurve& curve : start.scheduler.curve)
                 curve.gain = curve.target = curve.prevTarget = curve.olderTarget = gain;
             const EngineParams params{kNan, 1.0f, 0.5f, 1.0f};
-            const EngineParamsView view(params);
+            const ControlView view = viewOf(params);
             const std::int32_t n = static_cast<std::int32_t>(in.size());
             std::vector<float> refL(in.size()), refR(in.size()), outL(in.size()), outR(in.size());
             StereoEngineState reference = start, candidate = start;

@@ -144,22 +144,22 @@ TEST(EmptyCalls, LeaveTheStateUntouched)
     std::vector<float> warm = velmora_test::sine(1000, 0.8, 0.01);
     EngineParams params;
     params.mode = 0.8f;
-    processStereo32(state, EngineParamsView(params), 48000.0, warm.data(), warm.data(), warm.data(), warm.data(),
+    processStereo32(state, viewOf(params), 48000.0, warm.data(), warm.data(), warm.data(), warm.data(),
                     700);
     const StereoEngineState before = state;
     for (std::int32_t frames : {0, -1, -4096, std::numeric_limits<std::int32_t>::min()}) {
-        processStereo32(state, EngineParamsView(params), 48000.0, nullptr, nullptr, nullptr, nullptr, frames);
-        processStereo64(state, EngineParamsView(params), 48000.0, nullptr, nullptr, nullptr, nullptr, frames);
+        processStereo32(state, viewOf(params), 48000.0, nullptr, nullptr, nullptr, nullptr, frames);
+        processStereo64(state, viewOf(params), 48000.0, nullptr, nullptr, nullptr, nullptr, frames);
         ASSERT_EQ(std::memcmp(&before, &state, sizeof state), 0) << frames;
     }
 
     std::srand(9);
     MonoEngineState mono;
     resetEngineState(mono);
-    processMono32(mono, EngineParamsView(params), 48000.0, warm.data(), warm.data(), 700, 1);
+    processMono32(mono, viewOf(params), 48000.0, warm.data(), warm.data(), 700, 1);
     const MonoEngineState monoBefore = mono;
-    processMono32(mono, EngineParamsView(params), 48000.0, nullptr, nullptr, 0, 1);
-    processMono32(mono, EngineParamsView(params), 48000.0, nullptr, nullptr, 0, 0);
+    processMono32(mono, viewOf(params), 48000.0, nullptr, nullptr, 0, 1);
+    processMono32(mono, viewOf(params), 48000.0, nullptr, nullptr, 0, 0);
     // The mono state has tail padding, so it is compared field by field.
     EXPECT_EQ(literal::snapshotOfMono(monoBefore), literal::snapshotOfMono(mono));
 }
@@ -176,8 +176,8 @@ TEST(Buffers, InPlaceEqualsSeparate)
 
         StereoEngineState a = start, b = start;
         std::vector<float> outL(frames), outR(frames), ioL = l, ioR = r;
-        processStereo32(a, EngineParamsView(params), 44100.0, l.data(), r.data(), outL.data(), outR.data(), frames);
-        processStereo32(b, EngineParamsView(params), 44100.0, ioL.data(), ioR.data(), ioL.data(), ioR.data(), frames);
+        processStereo32(a, viewOf(params), 44100.0, l.data(), r.data(), outL.data(), outR.data(), frames);
+        processStereo32(b, viewOf(params), 44100.0, ioL.data(), ioR.data(), ioL.data(), ioR.data(), frames);
         EXPECT_TRUE(sameBits(outL, ioL)) << mode;
         EXPECT_TRUE(sameBits(outR, ioR)) << mode;
         EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
@@ -185,9 +185,9 @@ TEST(Buffers, InPlaceEqualsSeparate)
         a = start;
         b = start;
         std::vector<double> l64 = velmora_test::widen(l), r64 = velmora_test::widen(r), o64L(frames), o64R(frames);
-        processStereo64(a, EngineParamsView(params), 44100.0, l64.data(), r64.data(), o64L.data(), o64R.data(),
+        processStereo64(a, viewOf(params), 44100.0, l64.data(), r64.data(), o64L.data(), o64R.data(),
                         frames);
-        processStereo64(b, EngineParamsView(params), 44100.0, l64.data(), r64.data(), l64.data(), r64.data(), frames);
+        processStereo64(b, viewOf(params), 44100.0, l64.data(), r64.data(), l64.data(), r64.data(), frames);
         EXPECT_TRUE(sameBits(o64L, l64)) << mode;
         EXPECT_TRUE(sameBits(o64R, r64)) << mode;
         EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
@@ -215,9 +215,9 @@ TEST(Buffers, MonoStride)
 
     MonoEngineState packed = start, strided = start, inPlace = start;
     std::vector<float> packedOut(frames), stridedOut(frames * stride, 5.0f), inPlaceBuffer = interleaved;
-    processMono32(packed, EngineParamsView(params), 96000.0, channel.data(), packedOut.data(), frames, 1);
-    processMono32(strided, EngineParamsView(params), 96000.0, interleaved.data(), stridedOut.data(), frames, stride);
-    processMono32(inPlace, EngineParamsView(params), 96000.0, inPlaceBuffer.data(), inPlaceBuffer.data(), frames,
+    processMono32(packed, viewOf(params), 96000.0, channel.data(), packedOut.data(), frames, 1);
+    processMono32(strided, viewOf(params), 96000.0, interleaved.data(), stridedOut.data(), frames, stride);
+    processMono32(inPlace, viewOf(params), 96000.0, inPlaceBuffer.data(), inPlaceBuffer.data(), frames,
                   stride);
     for (std::uint32_t i = 0; i < frames; ++i) {
         ASSERT_EQ(std::memcmp(&packedOut[i], &stridedOut[i * stride], sizeof(float)), 0) << i;
@@ -243,7 +243,7 @@ TEST(Modes, HalfIsDryButTheHistoryMoves)
     stereoTargets(params.pan, params.fader, targets);
     StereoEngineState state = seededStereo(17);
     std::vector<double> warm(3 * n, 0.5), sink(3 * n);
-    processStereo64(state, EngineParamsView(params), 44100.0, warm.data(), warm.data(), sink.data(), sink.data(),
+    processStereo64(state, viewOf(params), 44100.0, warm.data(), warm.data(), sink.data(), sink.data(),
                     3 * n);
     ASSERT_EQ(state.scheduler.curve[0].gain, targets[0]);
     ASSERT_EQ(state.scheduler.curve[1].gain, targets[1]);
@@ -252,7 +252,7 @@ TEST(Modes, HalfIsDryButTheHistoryMoves)
     const std::vector<double> inR = velmora_test::widen(velmora_test::noise(frames, 0.7));
     std::vector<double> outL(frames), outR(frames);
     const ResidualHistory historyBefore = state.historyL;
-    processStereo64(state, EngineParamsView(params), 44100.0, inL.data(), inR.data(), outL.data(), outR.data(),
+    processStereo64(state, viewOf(params), 44100.0, inL.data(), inR.data(), outL.data(), outR.data(),
                     frames);
     for (std::int32_t i = 0; i < frames; ++i) {
         if (std::fabs(inL[i]) >= 1.18e-23) {
@@ -286,16 +286,16 @@ TEST(Modes, BeyondTheEnds)
         const StereoEngineState start = seededStereo(21);
         StereoEngineState a = start, b = start;
         std::vector<float> aL(frames), aR(frames), bL(frames), bR(frames);
-        processStereo32(a, EngineParamsView(beyond), 48000.0, l.data(), r.data(), aL.data(), aR.data(), frames);
-        processStereo32(b, EngineParamsView(end), 48000.0, l.data(), r.data(), bL.data(), bR.data(), frames);
+        processStereo32(a, viewOf(beyond), 48000.0, l.data(), r.data(), aL.data(), aR.data(), frames);
+        processStereo32(b, viewOf(end), 48000.0, l.data(), r.data(), bL.data(), bR.data(), frames);
         EXPECT_TRUE(sameBits(aL, bL)) << c.mode;
         EXPECT_TRUE(sameBits(aR, bR)) << c.mode;
         EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
 
         std::vector<double> a64L(frames), a64R(frames), b64L(frames), b64R(frames);
-        processStereo64(a, EngineParamsView(beyond), 48000.0, l64.data(), r64.data(), a64L.data(), a64R.data(),
+        processStereo64(a, viewOf(beyond), 48000.0, l64.data(), r64.data(), a64L.data(), a64R.data(),
                         frames);
-        processStereo64(b, EngineParamsView(end), 48000.0, l64.data(), r64.data(), b64L.data(), b64R.data(), frames);
+        processStereo64(b, viewOf(end), 48000.0, l64.data(), r64.data(), b64L.data(), b64R.data(), frames);
         EXPECT_TRUE(sameBits(a64L, b64L)) << c.mode;
         EXPECT_TRUE(sameBits(a64R, b64R)) << c.mode;
 
@@ -303,8 +303,8 @@ TEST(Modes, BeyondTheEnds)
         MonoEngineState ma, mb;
         resetEngineState(ma);
         mb = ma;
-        processMono32(ma, EngineParamsView(beyond), 48000.0, l.data(), aL.data(), frames, 1);
-        processMono32(mb, EngineParamsView(end), 48000.0, l.data(), bL.data(), frames, 1);
+        processMono32(ma, viewOf(beyond), 48000.0, l.data(), aL.data(), frames, 1);
+        processMono32(mb, viewOf(end), 48000.0, l.data(), bL.data(), frames, 1);
         EXPECT_TRUE(sameBits(aL, bL)) << c.mode;
     }
 }
@@ -330,16 +330,16 @@ TEST(MixedPaths, SameWordsAndStateWhicheverPathRuns)
         params.mode = (index % 3 == 0) ? 0.2f : 0.7f;
         std::vector<float> o32L(frames), o32R(frames), m32L(frames), m32R(frames);
         std::vector<double> o64L(frames), o64R(frames), m64L(frames), m64R(frames);
-        processStereo32(only32, EngineParamsView(params), 44100.0, &l[at], &r[at], o32L.data(), o32R.data(), frames);
-        processStereo64(only64, EngineParamsView(params), 44100.0, &l64[at], &r64[at], o64L.data(), o64R.data(),
+        processStereo32(only32, viewOf(params), 44100.0, &l[at], &r[at], o32L.data(), o32R.data(), frames);
+        processStereo64(only64, viewOf(params), 44100.0, &l64[at], &r64[at], o64L.data(), o64R.data(),
                         frames);
         if (index % 2 == 0) {
-            processStereo32(mixed, EngineParamsView(params), 44100.0, &l[at], &r[at], m32L.data(), m32R.data(),
+            processStereo32(mixed, viewOf(params), 44100.0, &l[at], &r[at], m32L.data(), m32R.data(),
                             frames);
             EXPECT_TRUE(sameBits(m32L, o32L));
             EXPECT_TRUE(sameBits(m32R, o32R));
         } else {
-            processStereo64(mixed, EngineParamsView(params), 44100.0, &l64[at], &r64[at], m64L.data(), m64R.data(),
+            processStereo64(mixed, viewOf(params), 44100.0, &l64[at], &r64[at], m64L.data(), m64R.data(),
                             frames);
             EXPECT_TRUE(sameBits(m64L, o64L));
             EXPECT_TRUE(sameBits(m64R, o64R));
@@ -373,16 +373,16 @@ TEST(NonFiniteInput, HistoryRecoversAndTheOtherChannelIsUntouched)
 
             StereoEngineState clean = start, dirty = start;
             std::vector<double> cleanL(frames), cleanR(frames), outL(frames), outR(frames);
-            processStereo64(clean, EngineParamsView(params), 44100.0, l.data(), r.data(), cleanL.data(),
+            processStereo64(clean, viewOf(params), 44100.0, l.data(), r.data(), cleanL.data(),
                             cleanR.data(), frames);
             // Up to and including the bad sample, then one more frame.
-            processStereo64(dirty, EngineParamsView(params), 44100.0, dirtyL.data(), r.data(), outL.data(),
+            processStereo64(dirty, viewOf(params), 44100.0, dirtyL.data(), r.data(), outL.data(),
                             outR.data(), bad + 1);
             if (!std::isfinite(value)) {
                 EXPECT_EQ(dirty.historyL.lastResidual, 0.0) << value << " " << mode;
                 EXPECT_EQ(dirty.historyL.lastDelta3, 0.0);
             }
-            processStereo64(dirty, EngineParamsView(params), 44100.0, dirtyL.data() + bad + 1, r.data() + bad + 1,
+            processStereo64(dirty, viewOf(params), 44100.0, dirtyL.data() + bad + 1, r.data() + bad + 1,
                             outL.data() + bad + 1, outR.data() + bad + 1, frames - bad - 1);
 
             EXPECT_TRUE(sameBits(outR, cleanR)) << value << " " << mode;
@@ -395,7 +395,7 @@ TEST(NonFiniteInput, HistoryRecoversAndTheOtherChannelIsUntouched)
             // Sample for sample as the literal evaluation computes it.
             literal::StereoState ref = literal::stereoStateFrom(start);
             std::vector<double> refL(frames), refR(frames);
-            literal::processStereo64(ref, EngineParamsView(params), 44100.0, dirtyL.data(), r.data(), refL.data(),
+            literal::processStereo64(ref, viewOf(params), 44100.0, dirtyL.data(), r.data(), refL.data(),
                                      refR.data(), frames);
             EXPECT_TRUE(sameBits(outL, refL)) << value << " " << mode;
             EXPECT_EQ(literal::snapshot(ref), literal::snapshotOfStereo(dirty));
@@ -420,9 +420,9 @@ TEST(NonFiniteInput, ThirtyTwoBitPaths)
             const StereoEngineState start = seededStereo(31);
             StereoEngineState stereo = start;
             literal::StereoState ref = literal::stereoStateFrom(start);
-            processStereo32(stereo, EngineParamsView(params), 44100.0, in.data(), in.data(), out.data(), outR.data(),
+            processStereo32(stereo, viewOf(params), 44100.0, in.data(), in.data(), out.data(), outR.data(),
                             frames);
-            literal::processStereo32(ref, EngineParamsView(params), 44100.0, in.data(), in.data(), refOut.data(),
+            literal::processStereo32(ref, viewOf(params), 44100.0, in.data(), in.data(), refOut.data(),
                                      refR.data(), frames);
             EXPECT_TRUE(sameBits(out, refOut)) << value << " " << mode;
             EXPECT_TRUE(sameBits(outR, refR)) << value << " " << mode;
@@ -435,8 +435,8 @@ TEST(NonFiniteInput, ThirtyTwoBitPaths)
             MonoEngineState mono;
             resetEngineState(mono);
             literal::MonoState monoRef = literal::monoStateFrom(mono);
-            processMono32(mono, EngineParamsView(params), 44100.0, in.data(), out.data(), frames, 1);
-            literal::processMono32(monoRef, EngineParamsView(params), 44100.0, in.data(), refOut.data(), frames, 1);
+            processMono32(mono, viewOf(params), 44100.0, in.data(), out.data(), frames, 1);
+            literal::processMono32(monoRef, viewOf(params), 44100.0, in.data(), refOut.data(), frames, 1);
             EXPECT_TRUE(sameBits(out, refOut)) << value << " " << mode;
             EXPECT_EQ(literal::snapshot(monoRef), literal::snapshotOfMono(mono));
         }
@@ -461,9 +461,9 @@ TEST(DegenerateRates, ProcessWithoutFault)
             StereoEngineState state = start;
             literal::StereoState ref = literal::stereoStateFrom(start);
             std::vector<float> outL(frames), outR(frames), refL(frames), refR(frames);
-            processStereo32(state, EngineParamsView(params), rate, in.data(), in.data(), outL.data(), outR.data(),
+            processStereo32(state, viewOf(params), rate, in.data(), in.data(), outL.data(), outR.data(),
                             frames);
-            literal::processStereo32(ref, EngineParamsView(params), rate, in.data(), in.data(), refL.data(),
+            literal::processStereo32(ref, viewOf(params), rate, in.data(), in.data(), refL.data(),
                                      refR.data(), frames);
             EXPECT_TRUE(sameBits(outL, refL)) << rate << " " << smooth;
             EXPECT_EQ(literal::snapshot(ref), literal::snapshotOfStereo(state)) << rate << " " << smooth;
@@ -527,10 +527,10 @@ TEST(InputGuard, SilenceBecomesSmallChangingValues)
     StereoEngineState state = seededStereo(47);
     const std::int32_t frames = 1000;
     std::vector<double> silence(frames, 0.0), outL(frames), outR(frames);
-    processStereo64(state, EngineParamsView(params), 44100.0, silence.data(), silence.data(), outL.data(),
+    processStereo64(state, viewOf(params), 44100.0, silence.data(), silence.data(), outL.data(),
                     outR.data(), 3 * 64);
     NoiseState left = state.noiseL, right = state.noiseR;
-    processStereo64(state, EngineParamsView(params), 44100.0, silence.data(), silence.data(), outL.data(),
+    processStereo64(state, viewOf(params), 44100.0, silence.data(), silence.data(), outL.data(),
                     outR.data(), frames);
     for (std::int32_t i = 0; i < frames; ++i) {
         ASSERT_EQ(outL[i], static_cast<double>(left.word) * 1.18e-17 * targets[0]) << i;
@@ -555,7 +555,7 @@ TEST(InputGuard, MonoWordStepsOncePerFrame)
     resetEngineState(state);
     NoiseState expected = state.noise;
     std::vector<float> buffer = velmora_test::silence(5000);
-    processMono32(state, EngineParamsView(EngineParams{}), 44100.0, buffer.data(), buffer.data(), 5000, 1);
+    processMono32(state, viewOf(EngineParams{}), 44100.0, buffer.data(), buffer.data(), 5000, 1);
     for (int i = 0; i < 5000; ++i)
         stepNoise(expected);
     EXPECT_EQ(state.noise.word, expected.word);

@@ -93,7 +93,7 @@ TEST(FadeIn, ShapeOfTheFirstThreeIntervals)
     StereoEngineState state;
     resetEngineState(state);
     std::vector<double> in(frames, 1.0), outL(frames), outR(frames);
-    processStereo64(state, EngineParamsView(params), 44100.0, in.data(), in.data(), outL.data(), outR.data(), frames);
+    processStereo64(state, viewOf(params), 44100.0, in.data(), in.data(), outL.data(), outR.data(), frames);
 
     const double step = 0.99999999 / n;
     for (int c = 0; c < 2; ++c) {
@@ -133,10 +133,10 @@ TEST(FadeIn, SilentStartInBothPaths)
     state32 = state64;
     std::vector<double> out64L(n + 1), out64R(n + 1);
     std::vector<float> out32L(n + 1), out32R(n + 1);
-    processStereo64(state64, EngineParamsView(params), 48000.0, in.data(), in.data(), out64L.data(), out64R.data(),
+    processStereo64(state64, viewOf(params), 48000.0, in.data(), in.data(), out64L.data(), out64R.data(),
                     n + 1);
     NoiseState left = state32.noiseL, right = state32.noiseR;
-    processStereo32(state32, EngineParamsView(params), 48000.0, in32.data(), in32.data(), out32L.data(),
+    processStereo32(state32, viewOf(params), 48000.0, in32.data(), in32.data(), out32L.data(),
                     out32R.data(), n + 1);
     for (std::int32_t i = 0; i < n; ++i) {
         ASSERT_EQ(out64L[i], 0.0) << i;
@@ -162,11 +162,11 @@ TEST(FadeIn, MonoReachesTheFaderAtThreeIntervals)
     MonoEngineState state;
     resetEngineState(state);
     std::vector<float> buffer(3 * n, 0.25f);
-    processMono32(state, EngineParamsView(params), 96000.0, buffer.data(), buffer.data(), n, 1);
+    processMono32(state, viewOf(params), 96000.0, buffer.data(), buffer.data(), n, 1);
     EXPECT_EQ(state.scheduler.curve[0].gain, 0.0);
-    processMono32(state, EngineParamsView(params), 96000.0, buffer.data(), buffer.data(), 2 * n - 1, 1);
+    processMono32(state, viewOf(params), 96000.0, buffer.data(), buffer.data(), 2 * n - 1, 1);
     EXPECT_LT(state.scheduler.curve[0].gain, static_cast<double>(params.fader));
-    processMono32(state, EngineParamsView(params), 96000.0, buffer.data(), buffer.data(), 1, 1);
+    processMono32(state, viewOf(params), 96000.0, buffer.data(), buffer.data(), 1, 1);
     EXPECT_EQ(state.scheduler.curve[0].gain, static_cast<double>(params.fader));
     EXPECT_EQ(state.scheduler.curve[0].target, static_cast<double>(params.fader));
 }
@@ -214,19 +214,19 @@ TEST(SmoothChange, MidIntervalFiresOnThe32ndFrame)
     StereoEngineState state;
     resetEngineState(state);
     std::vector<float> buffer(50000, 0.1f);
-    processStereo32(state, EngineParamsView(params), 44100.0, buffer.data(), buffer.data(), buffer.data(),
+    processStereo32(state, viewOf(params), 44100.0, buffer.data(), buffer.data(), buffer.data(),
                     buffer.data(), 50000);
     ASSERT_NEAR(state.scheduler.phase, 0.5, 0.001);
     ASSERT_EQ(state.scheduler.curve[0].target, 0.0);
 
     params.smooth = 0.0f;
     StereoEngineState before = state;
-    processStereo32(before, EngineParamsView(params), 44100.0, buffer.data(), buffer.data(), buffer.data(),
+    processStereo32(before, viewOf(params), 44100.0, buffer.data(), buffer.data(), buffer.data(),
                     buffer.data(), 31);
     EXPECT_GT(before.scheduler.phase, 0.9);
     EXPECT_EQ(before.scheduler.curve[0].target, 0.0);
     StereoEngineState at = state;
-    processStereo32(at, EngineParamsView(params), 44100.0, buffer.data(), buffer.data(), buffer.data(),
+    processStereo32(at, viewOf(params), 44100.0, buffer.data(), buffer.data(), buffer.data(),
                     buffer.data(), 32);
     EXPECT_EQ(at.scheduler.phase, 0.0);
     EXPECT_EQ(at.scheduler.curve[0].target, 0.9999999999999992);

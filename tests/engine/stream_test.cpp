@@ -258,13 +258,13 @@ TEST(ExtendedForm, DiffersFromDoubleOnlyInTheLastBits)
         StereoEngineState d64 = start, e64 = start, d32 = start, e32 = start;
         std::vector<double> dL(frames), dR(frames), eL(frames), eR(frames);
         std::vector<float> fL(frames), fR(frames), gL(frames), gR(frames);
-        processStereo64<DoubleWide>(d64, EngineParamsView(params), 44100.0, l64.data(), r64.data(), dL.data(),
+        processStereo64<DoubleWide>(d64, viewOf(params), 44100.0, l64.data(), r64.data(), dL.data(),
                                     dR.data(), frames);
-        processStereo64<ExtendedWide>(e64, EngineParamsView(params), 44100.0, l64.data(), r64.data(), eL.data(),
+        processStereo64<ExtendedWide>(e64, viewOf(params), 44100.0, l64.data(), r64.data(), eL.data(),
                                       eR.data(), frames);
-        processStereo32<DoubleWide>(d32, EngineParamsView(params), 44100.0, l.data(), r.data(), fL.data(), fR.data(),
+        processStereo32<DoubleWide>(d32, viewOf(params), 44100.0, l.data(), r.data(), fL.data(), fR.data(),
                                     frames);
-        processStereo32<ExtendedWide>(e32, EngineParamsView(params), 44100.0, l.data(), r.data(), gL.data(),
+        processStereo32<ExtendedWide>(e32, viewOf(params), 44100.0, l.data(), r.data(), gL.data(),
                                       gR.data(), frames);
         std::size_t differing64 = 0, differing32 = 0;
         std::int64_t worst64 = 0, worst32 = 0;

@@ -1,7 +1,8 @@
 #include "audioeffect.h"
 
-#include <cmath>
 #include <cstring>
+
+#include "product/value_text.h"
 
 namespace {
 
@@ -186,48 +187,5 @@ void vst_strncpy(char* dest, const char* source, VstInt32 maxLen)
 
 void AudioEffect::float2string(float value, char* text, VstInt32 maxLen)
 {
-    if (!text || maxLen < 0)
-        return;
-    const double v = static_cast<double>(value);
-    char out[64];
-    int len = 0;
-    if (std::isnan(v)) {
-        vst_strncpy(text, "NaN", maxLen);
-        return;
-    }
-    const bool negative = v < 0.0;
-    const double magnitude = negative ? -v : v;
-    if (magnitude > (negative ? 9999999.0 : 99999999.0)) {
-        vst_strncpy(text, "Huge!", maxLen);
-        return;
-    }
-    if (negative)
-        out[len++] = '-';
-
-    const double whole = std::floor(magnitude);
-    std::uint32_t integer = static_cast<std::uint32_t>(whole);
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + integer % 10u);
-        integer /= 10u;
-    } while (integer != 0u);
-    while (count > 0)
-        out[len++] = digits[--count];
-
-    // The point only when it fits; the integer digits always come first.
-    if (len < maxLen) {
-        out[len++] = '.';
-        // A float's fraction has at most 24 significant bits, so each step
-        // (times 10, drop the integer) is exact and the digits are cut, not rounded.
-        double fraction = magnitude - whole;
-        while (len < maxLen && len < static_cast<int>(sizeof(out)) - 1) {
-            fraction *= 10.0;
-            const double digit = std::floor(fraction);
-            fraction -= digit;
-            out[len++] = static_cast<char>('0' + static_cast<int>(digit));
-        }
-    }
-    out[len] = '\0';
-    vst_strncpy(text, out, maxLen);
+    velmora::formatValueText(value, text, static_cast<int>(maxLen));
 }

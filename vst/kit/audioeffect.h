@@ -11,7 +11,6 @@ public:
     virtual ~AudioEffect();
 
     AEffect* getAeffect() { return &cEffect; }
-    audioMasterCallback getAudioMaster() const { return audioMaster; }
 
     // Every host request arrives here; unknown opcodes answer 0.
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);

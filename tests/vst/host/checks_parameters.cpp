@@ -97,7 +97,7 @@ void checkParameters(HostContext& ctx)
         {12.5f, "12.50000"},    {-0.5f, "-0.50000"},        {123.456f, "123.4560"},  {1234567.0f, "1234567."},
         {-0.0f, "0.000000"},    {1e-7f, "0.000000"},        {-1e-7f, "-0.00000"},    {0.1f, "0.100000"},
         {99999992.0f, "99999992"}, {1e8f, "Huge!"},         {-1234567.0f, "-1234567"}, {-9999999.0f, "-9999999"},
-        {-1e7f, "Huge!"},       {inf, "Huge!"},             {-inf, "Huge!"},         {nan, "NaN"},
+        {-1e7f, "Huge!"},
     };
     for (const Shown& s : shown) {
         fx.setParameter(1, s.value);
@@ -107,6 +107,15 @@ void checkParameters(HostContext& ctx)
                        std::string(s.display) + " shown as \"" + display.text + "\"");
         HOST_CHECK(r, display.length <= kVstMaxParamStrLen);
     }
+
+    // NaN and infinity are not values: every parameter keeps what it had.
+    const float before[4] = {0.25f, 0.75f, 1.5f, -0.5f};
+    for (VstInt32 i = 0; i < 4; ++i)
+        fx.setParameter(i, before[i]);
+    for (const float bad : {nan, inf, -inf})
+        for (VstInt32 i = 0; i < 4; ++i)
+            fx.setParameter(i, bad);
+    HOST_CHECK_MSG(r, parametersAre(fx, before[0], before[1], before[2], before[3]), describe(fx));
 }
 
 void checkProgram(HostContext& ctx)

@@ -1,0 +1,109 @@
+#pragma once
+
+// What every plug-in format says about the product: its identity, its
+// version and its controls. The formats derive their parameter tables,
+// texts and identifiers from here; nothing about them is written twice.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/control_view.h"
+#include "velmora_version.h"
+
+// The texts hosts show, as literals so that constant-string macros of a
+// platform (CFSTR) can take them too.
+#define VELMORA_TEXT_MODE_NAME "Cha/Bus"
+#define VELMORA_TEXT_MODE_UNIT "mode"
+#define VELMORA_TEXT_SMOOTH_NAME "Smooth"
+#define VELMORA_TEXT_PAN_NAME "Pan"
+#define VELMORA_TEXT_FADER_NAME "Fader"
+
+namespace velmora {
+namespace product {
+
+constexpr std::int32_t fourCharCode(char a, char b, char c, char d)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24) |
+                                     (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 16) |
+                                     (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 8) |
+                                     static_cast<std::uint32_t>(static_cast<unsigned char>(d)));
+}
+
+// ---------------------------------------------------------------- identity
+
+constexpr const char* kVendor = "larkspire";
+constexpr const char* kName = "Velmora4";
+constexpr const char* kMonoName = "Velmora4Mono";
+constexpr const char* kProductString = "larkspire Velmora4";
+
+constexpr int kVersionMajor = VELMORA_VERSION_MAJOR;
+constexpr int kVersionMinor = VELMORA_VERSION_MINOR;
+constexpr int kVersionPatch = VELMORA_VERSION_PATCH;
+constexpr const char* kVersionText = VELMORA_VERSION_TEXT;
+static_assert(kVersionMinor < 10 && kVersionPatch < 100, "the VST 2.4 vendor version holds one minor digit");
+static_assert(kVersionMinor < 256 && kVersionPatch < 256, "the Audio Unit version holds one byte per part");
+
+// VST 2.4: unique ID 'kzrw'; vendor version 1000 for 1.0.0.
+constexpr std::int32_t kVst2UniqueId = fourCharCode('k', 'z', 'r', 'w');
+constexpr std::int32_t kVst2VendorVersion = kVersionMajor * 1000 + kVersionMinor * 100 + kVersionPatch;
+
+// Audio Unit: 0x00010000 for 1.0.0; the registration codes of the bundles.
+constexpr std::int32_t kAudioUnitVersion = (kVersionMajor << 16) | (kVersionMinor << 8) | kVersionPatch;
+constexpr std::int32_t kAudioUnitType = fourCharCode('a', 'u', 'f', 'x');
+constexpr std::int32_t kAudioUnitSubtype = fourCharCode('V', 'm', '4', 's');
+constexpr std::int32_t kAudioUnitMonoSubtype = fourCharCode('V', 'm', '4', 'm');
+constexpr std::int32_t kAudioUnitManufacturer = fourCharCode('L', 'k', 's', 'p');
+
+// ---------------------------------------------------------------- controls
+
+// Audio Unit parameter units and flags, by their numbers: the description
+// includes no host kit.
+constexpr std::uint32_t kAudioUnitUnitGeneric = 0;
+constexpr std::uint32_t kAudioUnitUnitCustom = 26;
+constexpr std::uint32_t kAudioUnitParameterFlags = 0xC8000000u;  // readable, writable, has a name string
+
+struct ControlDescription {
+    Control control;
+    const char* name;    // the parameter's name in every format
+    const char* label;   // the unit label ("" for none)
+    const char* symbol;  // a C identifier for scripts and port symbols
+    float minValue;
+    float maxValue;
+    float defaultValue;
+    std::uint32_t audioUnitUnit;
+    bool audioUnitHasUnitName;  // the label doubles as the Audio Unit unit name
+};
+
+// The defaults are the engine's own (EngineParams).
+constexpr EngineParams kDefaults{};
+
+constexpr ControlDescription kControls[] = {
+    {Control::mode, VELMORA_TEXT_MODE_NAME, VELMORA_TEXT_MODE_UNIT, "mode", 0.0f, 1.0f, kDefaults.mode,
+     kAudioUnitUnitCustom, true},
+    {Control::smooth, VELMORA_TEXT_SMOOTH_NAME, "", "smooth", 0.0f, 1.0f, kDefaults.smooth, kAudioUnitUnitGeneric,
+     false},
+    {Control::pan, VELMORA_TEXT_PAN_NAME, "", "pan", 0.0f, 1.0f, kDefaults.pan, kAudioUnitUnitGeneric, false},
+    {Control::fader, VELMORA_TEXT_FADER_NAME, "", "fader", 0.0f, 1.0f, kDefaults.fader, kAudioUnitUnitGeneric, false},
+};
+constexpr std::size_t kControlCount = sizeof kControls / sizeof kControls[0];
+
+constexpr const ControlDescription& describe(Control control) { return kControls[static_cast<std::size_t>(control)]; }
+
+constexpr bool controlsInEnumOrder()
+{
+    for (std::size_t i = 0; i < kControlCount; ++i)
+        if (static_cast<std::size_t>(kControls[i].control) != i)
+            return false;
+    return true;
+}
+static_assert(controlsInEnumOrder(), "kControls is indexed by Control");
+
+// The parameter lists: stereo effects publish all four controls in this
+// order, the mono effects all but Pan (Fader is then parameter 2).
+constexpr Control kStereoParameters[] = {Control::mode, Control::smooth, Control::pan, Control::fader};
+constexpr Control kMonoParameters[] = {Control::mode, Control::smooth, Control::fader};
+constexpr std::int32_t kStereoParameterCount = sizeof kStereoParameters / sizeof kStereoParameters[0];
+constexpr std::int32_t kMonoParameterCount = sizeof kMonoParameters / sizeof kMonoParameters[0];
+
+}  // namespace product
+}  // namespace velmora
