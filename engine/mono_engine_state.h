@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include "gain_scheduler.h"
 #include "noise_state.h"
 #include "residual_history.h"
@@ -13,11 +15,17 @@ struct MonoEngineState {
     NoiseState noise;
 };
 
-inline void resetEngineState(MonoEngineState& state)
+template <typename Draw>
+inline void resetEngineStateFrom(MonoEngineState& state, Draw&& draw)
 {
     state.scheduler = MonoGainScheduler{};
     state.history = ResidualHistory{};
-    seedNoise(state.noise);
+    seedNoiseFrom(state.noise, draw);
+}
+
+inline void resetEngineState(MonoEngineState& state)
+{
+    resetEngineStateFrom(state, [] { return std::rand(); });
 }
 
 }  // namespace velmora

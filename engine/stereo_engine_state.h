@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+
 #include "gain_scheduler.h"
 #include "noise_state.h"
 #include "residual_history.h"
@@ -16,14 +18,21 @@ struct StereoEngineState {
 };
 
 // Zeroes the scheduler and histories, then seeds the left word and after it
-// the right word from the C library's generator.
-inline void resetEngineState(StereoEngineState& state)
+// the right word from draw, a rand-like source.
+template <typename Draw>
+inline void resetEngineStateFrom(StereoEngineState& state, Draw&& draw)
 {
     state.scheduler = StereoGainScheduler{};
     state.historyL = ResidualHistory{};
     state.historyR = ResidualHistory{};
-    seedNoise(state.noiseL);
-    seedNoise(state.noiseR);
+    seedNoiseFrom(state.noiseL, draw);
+    seedNoiseFrom(state.noiseR, draw);
+}
+
+// The same, seeded from the C library's generator.
+inline void resetEngineState(StereoEngineState& state)
+{
+    resetEngineStateFrom(state, [] { return std::rand(); });
 }
 
 }  // namespace velmora

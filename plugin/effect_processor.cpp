@@ -1,0 +1,178 @@
+#include "effect_processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/velmora_engine.h"
+
+namespace velmora {
+
+namespace {
+
+// Frames of scratch the crossfade and the mono 64-bit path work in.
+constexpr std::uint32_t kScratchFrames = 256;
+
+// The engine's gain glide for a step from 0 to 1 over two control-rate
+// intervals, at q from 0 to 1: 0.5 t^2 over the first interval and
+// 1 - 0.5 (1 - t)^2 over the second.
+double glide(double q)
+{
+    if (q <= 0.5)
+        return 2.0 * q * q;
+    const double rest = 1.0 - q;
+    return 1.0 - 2.0 * rest * rest;
+}
+
+template <typename Sample>
+Sample blend(double wet, Sample processed, Sample dry)
+{
+    if (wet == 1.0)
+        return processed;
+    if (wet == 0.0)
+        return dry;
+    return static_cast<Sample>(wet * static_cast<double>(processed) + (1.0 - wet) * static_cast<double>(dry));
+}
+
+}  // namespace
+
+EffectProcessor::EffectProcessor(ChannelLayout layout) : layout_(layout)
+{
+    if (layout_ == ChannelLayout::stereo)
+        resetEngineState(stereo_);
+    else
+        resetEngineState(mono_);
+}
+
+void EffectProcessor::apply(const ParameterEvent& event)
+{
+    if (event.target == EventTarget::bypass) {
+        if (std::isfinite(event.value))
+            setBypass(event.value >= 0.5f);
+        return;
+    }
+    parameters_.set(static_cast<Control>(event.target), event.value);
+}
+
+void EffectProcessor::process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
+                              EventSource& events)
+{
+    processBlock(inputs, outputs, frames, events);
+}
+
+void EffectProcessor::process(const double* const* inputs, double* const* outputs, std::uint32_t frames,
+                              EventSource& events)
+{
+    processBlock(inputs, outputs, frames, events);
+}
+
+template <typename Sample>
+void EffectProcessor::processBlock(const Sample* const* inputs, Sample* const* outputs, std::uint32_t frames,
+                                   EventSource& events)
+{
+    std::uint32_t cursor = 0;
+    ParameterEvent event;
+    while (events.next(event)) {
+        const std::uint32_t at = std::min(event.offset, frames);
+        if (at > cursor) {
+            render(inputs, outputs, cursor, at);
+            cursor = at;
+        }
+        apply(event);
+    }
+    if (cursor < frames)
+        render(inputs, outputs, cursor, frames);
+}
+
+std::uint32_t EffectProcessor::rampFrames() const
+{
+    const BlockTiming timing = beginBlock(sampleRate_, static_cast<double>(parameters_.get(Control::smooth)));
+    return 2u * static_cast<std::uint32_t>(timing.interval);
+}
+
+template <typename Sample>
+void EffectProcessor::render(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
+                             std::uint32_t to)
+{
+    // Start, or turn round, a crossfade when the switch has moved.
+    const bool heading = rampPosition_ > 0 ? rampTowardsBypass_ : restingBypassed_;
+    if (bypassTarget_ != heading) {
+        if (rampPosition_ == 0) {
+            rampLength_ = rampFrames();
+            rampPosition_ = rampLength_;
+        } else {
+            // The glide is symmetric: the frames done become the frames left.
+            rampPosition_ = rampLength_ - rampPosition_;
+        }
+        rampTowardsBypass_ = bypassTarget_;
+        if (rampPosition_ == 0)
+            restingBypassed_ = bypassTarget_;
+    }
+    while (from < to && rampPosition_ > 0) {
+        const std::uint32_t n = std::min({to - from, rampPosition_, kScratchFrames});
+        crossfade(inputs, outputs, from, n);
+        from += n;
+        if (rampPosition_ == 0)
+            restingBypassed_ = rampTowardsBypass_;
+    }
+    if (from >= to)
+        return;
+    if (!restingBypassed_) {
+        runEngine(inputs, outputs, from, to - from);
+        return;
+    }
+    for (std::uint32_t c = 0; c < channels(); ++c)
+        if (outputs[c] != inputs[c])
+            std::memmove(outputs[c] + from, inputs[c] + from, sizeof(Sample) * (to - from));
+}
+
+template <typename Sample>
+void EffectProcessor::crossfade(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
+                                std::uint32_t frames)
+{
+    Sample dry[2][kScratchFrames];
+    for (std::uint32_t c = 0; c < channels(); ++c)
+        std::memcpy(dry[c], inputs[c] + from, sizeof(Sample) * frames);
+    runEngine(inputs, outputs, from, frames);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const std::uint32_t done = rampLength_ - rampPosition_ + i + 1;
+        const double towardsTarget = glide(static_cast<double>(done) / static_cast<double>(rampLength_));
+        const double wet = rampTowardsBypass_ ? 1.0 - towardsTarget : towardsTarget;
+        for (std::uint32_t c = 0; c < channels(); ++c)
+            outputs[c][from + i] = blend(wet, outputs[c][from + i], dry[c][i]);
+    }
+    rampPosition_ -= frames;
+}
+
+template <typename Sample>
+void EffectProcessor::runEngine(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
+                                std::uint32_t frames)
+{
+    const ControlView view = parameters_.view();
+    if (layout_ == ChannelLayout::stereo) {
+        if constexpr (sizeof(Sample) == sizeof(float))
+            processStereo32(stereo_, view, sampleRate_, inputs[0] + from, inputs[1] + from, outputs[0] + from,
+                            outputs[1] + from, static_cast<std::int32_t>(frames));
+        else
+            processStereo64(stereo_, view, sampleRate_, inputs[0] + from, inputs[1] + from, outputs[0] + from,
+                            outputs[1] + from, static_cast<std::int32_t>(frames));
+        return;
+    }
+    if constexpr (sizeof(Sample) == sizeof(float)) {
+        processMono32<ExtendedWide>(mono_, view, sampleRate_, inputs[0] + from, outputs[0] + from, frames, 1);
+    } else {
+        // The mono engine is 32-bit: the block goes through it as floats.
+        float scratch[kScratchFrames];
+        for (std::uint32_t done = 0; done < frames;) {
+            const std::uint32_t n = std::min(frames - done, kScratchFrames);
+            for (std::uint32_t i = 0; i < n; ++i)
+                scratch[i] = static_cast<float>(inputs[0][from + done + i]);
+            processMono32<ExtendedWide>(mono_, view, sampleRate_, scratch, scratch, n, 1);
+            for (std::uint32_t i = 0; i < n; ++i)
+                outputs[0][from + done + i] = static_cast<double>(scratch[i]);
+            done += n;
+        }
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,144 @@
+#pragma once
+
+// What the newer plug-in formats (VST 3, CLAP, LV2) share: one effect
+// instance as a processor of host blocks, with the rules they all follow.
+//
+// - Layouts: stereo runs the stereo engine exactly as the VST 2.4 effect
+//   does (double series and dither); mono runs the mono engine exactly as
+//   the mono Audio Unit does (one channel, Fader only, extended series and
+//   dither).
+// - Sample-accurate automation: a host block is cut at every parameter
+//   event, and each event's value is in the store from its frame on. The
+//   engine reads mode and Smooth once per call and Pan and Fader on its
+//   update frames, so each piece is one engine call. A block without
+//   events is one engine call over the whole block, as in the VST 2.4
+//   effect.
+// - Bypass: bypassed, the input passes through untouched and the engine
+//   stands still (gains, histories and noise words are kept). Switching it
+//   on or off crossfades between the engine's output and the input along
+//   the engine's own gain glide for a step (a quadratic B-spline over two
+//   control-rate intervals at the current Smooth and rate), with the engine
+//   running throughout, so the switch is never sharper than a fader move.
+// - 0-frame calls apply their events and touch no buffer.
+//
+// Nothing here allocates or locks; process() may run in place.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/control_view.h"
+#include "engine/mono_engine_state.h"
+#include "engine/stereo_engine_state.h"
+#include "product/parameter_store.h"
+
+namespace velmora {
+
+enum class ChannelLayout { stereo, mono };
+
+// What an event changes: one of the controls, or bypass.
+enum class EventTarget : std::uint8_t { mode, smooth, pan, fader, bypass };
+
+inline EventTarget targetOf(Control control) { return static_cast<EventTarget>(control); }
+
+struct ParameterEvent {
+    std::uint32_t offset;  // frame within the block; past the end applies at the end
+    EventTarget target;
+    float value;  // a control's plain value; bypass: on when >= 0.5
+};
+
+// The events of one block in time order (equal offsets in the order given).
+class EventSource {
+public:
+    virtual bool next(ParameterEvent& event) = 0;
+
+protected:
+    ~EventSource() = default;
+};
+
+// A fixed list of events, already in time order.
+class EventList final : public EventSource {
+public:
+    EventList(const ParameterEvent* events, std::size_t count) : events_(events), count_(count) {}
+    bool next(ParameterEvent& event) override
+    {
+        if (at_ == count_)
+            return false;
+        event = events_[at_++];
+        return true;
+    }
+
+private:
+    const ParameterEvent* events_;
+    std::size_t count_;
+    std::size_t at_ = 0;
+};
+
+class EffectProcessor {
+public:
+    // Seeds the engine from the C library's generator.
+    explicit EffectProcessor(ChannelLayout layout);
+    // Seeds the engine from draw(), a rand-like source.
+    template <typename Draw>
+    EffectProcessor(ChannelLayout layout, Draw&& draw) : layout_(layout)
+    {
+        if (layout_ == ChannelLayout::stereo)
+            resetEngineStateFrom(stereo_, draw);
+        else
+            resetEngineStateFrom(mono_, draw);
+    }
+    EffectProcessor(const EffectProcessor&) = delete;
+    EffectProcessor& operator=(const EffectProcessor&) = delete;
+
+    ChannelLayout layout() const { return layout_; }
+    std::uint32_t channels() const { return layout_ == ChannelLayout::stereo ? 2u : 1u; }
+
+    ParameterStore& parameters() { return parameters_; }
+    const ParameterStore& parameters() const { return parameters_; }
+
+    void setSampleRate(double rate) { sampleRate_ = rate; }
+    double sampleRate() const { return sampleRate_; }
+
+    // The bypass switch as the host last set it; a change starts the
+    // crossfade at the next processed frame.
+    bool bypassed() const { return bypassTarget_; }
+    void setBypass(bool on) { bypassTarget_ = on; }
+
+    // Applies one event now (outside processing: from a host's flush or
+    // main-thread write). A non-finite control value is ignored.
+    void apply(const ParameterEvent& event);
+
+    // One host block: channels() input and output pointers (which may be
+    // the same), cut at the source's events.
+    void process(const float* const* inputs, float* const* outputs, std::uint32_t frames, EventSource& events);
+    void process(const double* const* inputs, double* const* outputs, std::uint32_t frames, EventSource& events);
+
+    // The stereo engine state, for tests that look inside.
+    const StereoEngineState& stereoState() const { return stereo_; }
+    const MonoEngineState& monoState() const { return mono_; }
+
+private:
+    template <typename Sample>
+    void processBlock(const Sample* const* inputs, Sample* const* outputs, std::uint32_t frames, EventSource& events);
+    template <typename Sample>
+    void render(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t to);
+    template <typename Sample>
+    void runEngine(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
+    template <typename Sample>
+    void crossfade(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
+    std::uint32_t rampFrames() const;
+
+    ChannelLayout layout_;
+    ParameterStore parameters_;
+    StereoEngineState stereo_{};
+    MonoEngineState mono_{};
+    double sampleRate_ = 44100.0;
+    bool bypassTarget_ = false;
+    // Crossfade position: 0 at rest (fully processed or fully bypassed);
+    // during a crossfade the frames left until the bypass target is reached.
+    std::uint32_t rampPosition_ = 0;
+    std::uint32_t rampLength_ = 0;
+    bool rampTowardsBypass_ = false;
+    bool restingBypassed_ = false;
+};
+
+}  // namespace velmora
