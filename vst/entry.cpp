@@ -4,7 +4,7 @@
 #include "kit/audioeffect.h"
 
 #if defined(_WIN32)
-#define VELMORA_ENTRY  // exported through velmora4.def
+#define VELMORA_ENTRY  // exported through the module-definition file of the build
 #else
 #define VELMORA_ENTRY __attribute__((visibility("default")))
 #endif

@@ -21,7 +21,8 @@
 #include "process_hooks.h"
 #include "support/literal_reference.h"
 #include "validator_support.h"
-#include "vst_host.h"  // for its Thread
+#include "support/check_report.h"
+#include "support/test_thread.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using au_host::Library;
 using au_host::Unit;
 
 using validator::Census;
-using validator::fail;
+using check_report::report;
 using validator::Random;
 using validator::ull;
 
@@ -101,19 +102,18 @@ struct Running {
 
 void checkOpenClose()
 {
-    const char* check = "open-close";
     std::size_t cycles = 0;
     Census census;
     for (const Flavour& f : flavours) {
         auto cycle = [&](const Library& lib, int i) {
             Running r(lib, f, 48000.0, static_cast<unsigned>(i));
             if (!r.ok) {
-                fail(check, std::string(f.name) + ": open, layout or initialize failed");
+                report().fail(std::string(f.name) + ": open, layout or initialize failed");
                 return false;
             }
             if (i % 2 == 0) {
                 if (r.render(512) != noErr) {
-                    fail(check, std::string(f.name) + ": render failed");
+                    report().fail(std::string(f.name) + ": render failed");
                     return false;
                 }
                 add(census, r.out, 512);
@@ -126,7 +126,7 @@ void checkOpenClose()
         for (int i = 0; i < 100; ++i) {
             Library lib;
             if (!lib.open(f.path, f.entry)) {
-                fail(check, "cold load failed");
+                report().fail("cold load failed");
                 return;
             }
             if (!cycle(lib, i))
@@ -139,7 +139,7 @@ void checkOpenClose()
                 return;
     }
     if (census.nonFinite)
-        fail(check, "non-finite output");
+        report().fail("non-finite output");
     std::printf("open-close: %llu cycles (100 cold and 100 warm per unit), %llu samples checked\n", ull(cycles),
                 ull(census.samples));
 }
@@ -161,7 +161,6 @@ std::vector<float> loneRun(const Library& lib, const Flavour& f, std::size_t sli
 
 void checkSecondInstance()
 {
-    const char* check = "second-instance";
     for (const Flavour& f : flavours) {
         Library lib;
         lib.open(f.path, f.entry);
@@ -181,7 +180,7 @@ void checkSecondInstance()
         };
         std::size_t seconds = 0;
         {
-            vst_host::Thread worker(run);
+            velmora_test::Thread worker(run);
             do {
                 Running second(lib, f, 44100.0, seconds);
                 second.render(256);
@@ -191,7 +190,7 @@ void checkSecondInstance()
             worker.join();
         }
         if (firstOut != alone)
-            fail(check, std::string(f.name) + ": the first instance's output changed while others ran");
+            report().fail(std::string(f.name) + ": the first instance's output changed while others ran");
         std::printf("second-instance: %s: %llu instances opened, rendered and closed while the first rendered %llu "
                     "frames; its output bit-identical to a lone instance's\n",
                     f.name, ull(seconds), ull(slices * 256));
@@ -200,7 +199,6 @@ void checkSecondInstance()
 
 void checkRatesAndBlocks()
 {
-    const char* check = "rates-blocks";
     const Float64 rates[] = {44100.0, 48000.0, 96000.0, 11025.0, 192000.0};
     const UInt32 blocks[] = {1, 32, 64, 128, 256, 512, 1024, 4096};
     const float settings[2][4] = {{0.0f, 0.5f, 0.5f, 1.0f}, {1.0f, 0.2f, 0.3f, 0.7f}};
@@ -214,7 +212,7 @@ void checkRatesAndBlocks()
                 for (const auto& s : settings) {
                     Running r(lib, f, rate, cases);
                     if (!r.ok) {
-                        fail(check, std::string(f.name) + ": cannot initialize");
+                        report().fail(std::string(f.name) + ": cannot initialize");
                         return;
                     }
                     // The mono unit's parameter 2 is its fader.
@@ -222,7 +220,7 @@ void checkRatesAndBlocks()
                         r.unit.setParameter(id, f.parameters == 3 && id == 2 ? s[3] : s[id]);
                     for (std::size_t done = 0; done < 16384; done += block) {
                         if (r.render(block) != noErr) {
-                            fail(check, std::string(f.name) + ": render failed");
+                            report().fail(std::string(f.name) + ": render failed");
                             return;
                         }
                         add(census, r.out, block);
@@ -231,9 +229,9 @@ void checkRatesAndBlocks()
                 }
     }
     if (census.nonFinite)
-        fail(check, "NaN or infinity in the output");
+        report().fail("NaN or infinity in the output");
     if (census.subnormal)
-        fail(check, "subnormal output samples");
+        report().fail("subnormal output samples");
     std::printf("rates-blocks: %llu cases (units x 5 rates x 8 blocks x 2 settings), %llu samples: %llu non-finite, "
                 "%llu subnormal\n",
                 ull(cases), ull(census.samples), ull(census.nonFinite), ull(census.subnormal));
@@ -244,7 +242,6 @@ void checkRatesAndBlocks()
 // the output is finite again within three update intervals.
 void checkAutomation()
 {
-    const char* check = "automation";
     std::size_t rounds = 0, events = 0, checked = 0, late = 0;
     for (const Flavour& f : flavours) {
         Library lib;
@@ -264,7 +261,7 @@ void checkAutomation()
                         list[k].eventValues.immediate.value = rnd.wildValue();
                     }
                     if (r.unit.call(kAudioUnitScheduleParametersSelect, &list[0], UInt32{16}) != noErr) {
-                        fail(check, "ScheduleParameters refused immediate events");
+                        report().fail("ScheduleParameters refused immediate events");
                         return;
                     }
                     events += 16;
@@ -289,7 +286,7 @@ void checkAutomation()
             }
     }
     if (late)
-        fail(check, "output still not finite three update intervals after sane values");
+        report().fail("output still not finite three update intervals after sane values");
     std::printf("automation: %llu rounds, %llu scheduled events of random values in 32-frame slices; %llu samples "
                 "checked after recovery, %llu non-finite\n",
                 ull(rounds), ull(events), ull(checked), ull(late));
@@ -310,7 +307,6 @@ std::vector<unsigned char> classInfo(Unit& u)
 
 void checkState()
 {
-    const char* check = "state";
     std::size_t rounds = 0;
     for (const Flavour& f : flavours) {
         Library lib;
@@ -329,16 +325,16 @@ void checkState()
             if (saved.empty() ||
                 r.unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved.data(),
                                    static_cast<UInt32>(saved.size())) != noErr) {
-                fail(check, std::string(f.name) + ": class info cannot be saved or restored");
+                report().fail(std::string(f.name) + ": class info cannot be saved or restored");
                 return;
             }
             if (classInfo(r.unit) != saved) {
-                fail(check, std::string(f.name) + ": the state saved after a restore differs");
+                report().fail(std::string(f.name) + ": the state saved after a restore differs");
                 return;
             }
             for (UInt32 id = 0; id < f.parameters; ++id)
                 if (r.unit.parameter(id) != values[id]) {
-                    fail(check, std::string(f.name) + ": a restored value reads back differently");
+                    report().fail(std::string(f.name) + ": a restored value reads back differently");
                     return;
                 }
             ++rounds;
@@ -350,7 +346,6 @@ void checkState()
 // SetParameter and class-info restores from another thread while rendering.
 void checkThreads()
 {
-    const char* check = "threads";
     for (const Flavour& f : flavours) {
         Library lib;
         lib.open(f.path, f.entry);
@@ -379,7 +374,7 @@ void checkThreads()
         };
         Census census;
         {
-            vst_host::Thread t(writer);
+            velmora_test::Thread t(writer);
             for (int k = 0; k < 1500; ++k) {
                 r.render(512);
                 add(census, r.out, 512);
@@ -388,7 +383,7 @@ void checkThreads()
             t.join();
         }
         if (census.nonFinite)
-            fail(check, std::string(f.name) + ": non-finite output");
+            report().fail(std::string(f.name) + ": non-finite output");
         std::printf("threads: %s: %llu writes from a second thread while %llu frames rendered; %llu non-finite\n",
                     f.name, ull(writes), ull(1500 * 512), ull(census.nonFinite));
     }
@@ -397,7 +392,6 @@ void checkThreads()
 // No allocation and no lock while rendering, scheduled events included.
 void checkAllocations()
 {
-    const char* check = "allocations";
     if (!validation_hooks::available) {
         std::printf("allocations: not counted in this build\n");
         return;
@@ -406,7 +400,7 @@ void checkAllocations()
         Library lib;
         lib.open(f.path, f.entry);
         if (!validation_hooks::watch(lib.native())) {
-            fail(check, "the unit's allocator and lock calls cannot be watched");
+            report().fail("the unit's allocator and lock calls cannot be watched");
             return;
         }
         Running r(lib, f, 48000.0, 3);
@@ -440,9 +434,9 @@ void checkAllocations()
                 calls += 1;
             }
         if (rendering.allocations || rendering.locks)
-            fail(check, std::string(f.name) + ": the render path allocates or takes a lock");
+            report().fail(std::string(f.name) + ": the render path allocates or takes a lock");
         if (scheduling.allocations || scheduling.locks)
-            fail(check, std::string(f.name) + ": scheduling parameter events allocates or takes a lock");
+            report().fail(std::string(f.name) + ": scheduling parameter events allocates or takes a lock");
         std::printf("allocations: %s: %llu renders with parameter writes: %llu allocator calls, %llu lock calls; "
                     "%llu event schedules: %llu allocator calls, %llu lock calls\n",
                     f.name, ull(calls), static_cast<unsigned long long>(rendering.allocations),
@@ -455,7 +449,6 @@ void checkAllocations()
 // What an Audio Unit validation tool asks of every effect.
 void checkAuval()
 {
-    const char* check = "auval";
     std::size_t cases = 0;
     for (const Flavour& f : flavours) {
         Library lib;
@@ -470,7 +463,7 @@ void checkAuval()
             r.unit.setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &m, sizeof m);
             r.unit.initialize();
             if (r.render(max + 1) != kAudioUnitErr_TooManyFramesToProcess || r.render(max) != noErr)
-                fail(check, n + ": more frames than the maximum per slice are not refused with -10874");
+                report().fail(n + ": more frames than the maximum per slice are not refused with -10874");
             ++cases;
         }
 
@@ -489,7 +482,7 @@ void checkAuval()
             Feed feed = noiseFeed(l.in, 1);
             u.connect(feed);
             if (!u.setLayout(44100.0, l.in, l.out)) {
-                fail(check, n + ": a float layout was refused before Initialize");
+                report().fail(n + ": a float layout was refused before Initialize");
                 continue;
             }
             const OSStatus s = u.initialize();
@@ -497,7 +490,7 @@ void checkAuval()
             const OSStatus rendered = u.render(64, out);
             if (l.accepted ? (s != noErr || rendered != noErr)
                            : (s != kAudioUnitErr_FormatNotSupported || rendered != kAudioUnitErr_Uninitialized))
-                fail(check,
+                report().fail(
                      n + ": layout " + std::to_string(l.in) + " in, " + std::to_string(l.out) + " out answered " +
                          std::to_string(s));
             ++cases;
@@ -510,15 +503,15 @@ void checkAuval()
             UInt32 size = sizeof info;
             if (r.unit.getProperty(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id, &info, &size) !=
                 noErr) {
-                fail(check, n + ": no parameter info for id " + std::to_string(id));
+                report().fail(n + ": no parameter info for id " + std::to_string(id));
                 continue;
             }
             if (r.unit.parameter(id) != info.defaultValue)
-                fail(check, n + ": parameter " + std::to_string(id) + " does not start at its default");
+                report().fail(n + ": parameter " + std::to_string(id) + " does not start at its default");
             for (float v : {info.minValue, info.defaultValue, info.maxValue}) {
                 r.unit.setParameter(id, v);
                 if (r.unit.parameter(id) != v)
-                    fail(check, n + ": parameter " + std::to_string(id) + " does not keep " + std::to_string(v));
+                    report().fail(n + ": parameter " + std::to_string(id) + " does not keep " + std::to_string(v));
                 ++cases;
             }
         }
@@ -539,7 +532,7 @@ void checkAuval()
         r.unit.initialize();
         for (UInt32 id = 0; id < f.parameters; ++id)
             if (r.unit.parameter(id) != values[id])
-                fail(check, n + ": parameter " + std::to_string(id) + " changed across Reset or Initialize");
+                report().fail(n + ": parameter " + std::to_string(id) + " changed across Reset or Initialize");
         ++cases;
     }
 
@@ -570,7 +563,7 @@ void checkAuval()
             mismatches += std::memcmp(want.data(), r.out[0].data(), 4096 * sizeof(float)) != 0;
         }
         if (mismatches)
-            fail(check, "the mono unit's one-channel render differs from the literal evaluation");
+            report().fail("the mono unit's one-channel render differs from the literal evaluation");
         ++cases;
     }
     std::printf("auval: %llu cases (slice limit, channel layouts, parameter range, values across Reset and "
@@ -594,7 +587,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    return validator::runChecks({{"open-close", checkOpenClose},
+    return check_report::runChecks({{"open-close", checkOpenClose},
                                  {"second-instance", checkSecondInstance},
                                  {"rates-blocks", checkRatesAndBlocks},
                                  {"automation", checkAutomation},

@@ -1,8 +1,8 @@
 #pragma once
 
-// What both validators share: failure reporting and figures, a
-// deterministic generator for signals and parameter values, the census of
-// output samples and the command line that picks the checks.
+// What both validators share: a deterministic generator for signals and
+// parameter values, the census of output samples and chunk bytes. Failures
+// go to the shared check report (support/check_report.h).
 
 #include <cfloat>
 #include <cmath>
@@ -13,19 +13,6 @@
 #include <vector>
 
 namespace validator {
-
-inline int& failures()
-{
-    static int count = 0;
-    return count;
-}
-
-inline void fail(const char* check, const std::string& what)
-{
-    ++failures();
-    std::printf("FAIL %s: %s\n", check, what.c_str());
-    std::fflush(stdout);
-}
 
 inline unsigned long long ull(std::size_t n) { return static_cast<unsigned long long>(n); }
 
@@ -83,34 +70,13 @@ struct Census {
     }
 };
 
-struct Check {
-    const char* name;
-    void (*run)();
-};
-
-// Runs the named checks (all when none is named) and answers the exit code:
-// 0 all passed, 1 one failed, 2 an unknown check.
-inline int runChecks(const std::vector<Check>& all, const std::vector<std::string>& named)
+// The 16 bytes of a saved chunk; false when the effect handed out another size.
+inline bool chunkBytes(const std::vector<unsigned char>& chunk, unsigned char (&bytes)[16])
 {
-    for (const std::string& n : named) {
-        bool known = false;
-        for (const Check& c : all)
-            known = known || n == c.name;
-        if (!known) {
-            std::fprintf(stderr, "unknown check %s\n", n.c_str());
-            return 2;
-        }
-    }
-    for (const Check& c : all) {
-        bool wanted = named.empty();
-        for (const std::string& n : named)
-            wanted = wanted || n == c.name;
-        if (wanted)
-            c.run();
-        std::fflush(stdout);
-    }
-    std::printf(failures() ? "validator: %d check(s) FAILED\n" : "validator: all checks passed\n", failures());
-    return failures() ? 1 : 0;
+    if (chunk.size() != 16)
+        return false;
+    std::memcpy(bytes, chunk.data(), 16);
+    return true;
 }
 
 }  // namespace validator

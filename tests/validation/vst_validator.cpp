@@ -21,15 +21,18 @@
 #include "engine/block_timing.h"
 #include "process_hooks.h"
 #include "validator_support.h"
-#include "vst_host.h"
+#include "support/check_report.h"
+#include "support/test_thread.h"
+#include "support/vst_test_host.h"
 
 namespace {
 
-using vst_host::Effect;
-using vst_host::Library;
+using vst_test::Effect;
+using Library = vst_test::PluginLibrary;
 
 using validator::Census;
-using validator::fail;
+using validator::chunkBytes;
+using check_report::report;
 using validator::fillNoise;
 using validator::Random;
 using validator::ull;
@@ -50,12 +53,12 @@ struct Buffers {
     }
 };
 
-bool identityOk(const char* check, const Effect& fx)
+bool identityOk(const Effect& fx)
 {
     const AEffect* e = fx.raw();
     if (!fx.valid() || e->numInputs != 2 || e->numOutputs != 2 || e->numParams != 4 || !e->processReplacing ||
         !e->processDoubleReplacing) {
-        fail(check, "the entry returned no usable two-in/two-out effect");
+        report().fail("the entry returned no usable two-in/two-out effect");
         return false;
     }
     return true;
@@ -80,7 +83,6 @@ void apply(const Effect& fx, const Setting& s)
 // Open and close, loading the library each time (cold) and once (warm).
 void checkOpenClose()
 {
-    const char* check = "open-close";
     Random r(1);
     Buffers<float> b(512);
     fillNoise(r, b.inL);
@@ -89,7 +91,7 @@ void checkOpenClose()
     Census census;
     auto cycle = [&](const Library& lib, int i) {
         Effect fx(lib.create());
-        if (!identityOk(check, fx))
+        if (!identityOk(fx))
             return false;
         // Every other instance is closed straight away, as scanners do.
         if (i % 2 == 0) {
@@ -97,7 +99,7 @@ void checkOpenClose()
             fx.process(b.in, b.out, 512);
             census.add(b.outL.data(), 512);
             census.add(b.outR.data(), 512);
-            fx.dispatch(effMainsChanged, 0, 0);
+            fx.call(effMainsChanged, 0, 0);
         }
         fx.close();
         ++cycles;
@@ -106,7 +108,7 @@ void checkOpenClose()
     for (int i = 0; i < 100; ++i) {
         Library lib;
         if (!lib.open(pluginPath)) {
-            fail(check, "cold load failed");
+            report().fail("cold load failed");
             return;
         }
         if (!cycle(lib, i))
@@ -114,14 +116,14 @@ void checkOpenClose()
     }
     Library lib;
     if (!lib.open(pluginPath)) {
-        fail(check, "warm load failed");
+        report().fail("warm load failed");
         return;
     }
     for (int i = 0; i < 100; ++i)
         if (!cycle(lib, i))
             return;
     if (census.nonFinite)
-        fail(check, "non-finite output");
+        report().fail("non-finite output");
     std::printf("open-close: %llu cycles (100 cold, 100 warm), %llu samples checked\n", ull(cycles),
                 ull(census.samples));
 }
@@ -149,10 +151,9 @@ std::vector<double> referenceRun(const Library& lib, const Setting& s, std::size
 // on another thread; both give exactly what an instance alone gives.
 void checkSecondInstance()
 {
-    const char* check = "second-instance";
     Library lib;
     if (!lib.open(pluginPath)) {
-        fail(check, "load failed");
+        report().fail("load failed");
         return;
     }
     const Setting s = {0.75f, 0.3f, 0.4f, 0.8f};
@@ -179,7 +180,7 @@ void checkSecondInstance()
     };
     std::size_t seconds = 0, mismatches = 0;
     {
-        vst_host::Thread worker(run);
+        velmora_test::Thread worker(run);
         do {
             const std::vector<double> again = referenceRun(lib, s, 8, block);
             mismatches += std::memcmp(again.data(), alone.data(), again.size() * sizeof(double)) != 0;
@@ -188,10 +189,10 @@ void checkSecondInstance()
         worker.join();
     }
     if (mismatches)
-        fail(check, "a second instance's output differs from a lone instance's");
+        report().fail("a second instance's output differs from a lone instance's");
     if (firstOut.size() != alone.size() ||
         std::memcmp(firstOut.data(), alone.data(), alone.size() * sizeof(double)) != 0)
-        fail(check, "the first instance's output changed while a second one ran");
+        report().fail("the first instance's output changed while a second one ran");
     std::printf("second-instance: %llu second instances while the first processed %llu frames; outputs bit-identical\n",
                 ull(seconds), ull(blocks * static_cast<std::size_t>(block)));
 }
@@ -199,10 +200,9 @@ void checkSecondInstance()
 // Every rate and block size on white noise, both precisions, three settings.
 void checkRatesAndBlocks(const float* rates, std::size_t numRates)
 {
-    const char* check = "rates-blocks";
     Library lib;
     if (!lib.open(pluginPath)) {
-        fail(check, "load failed");
+        report().fail("load failed");
         return;
     }
     Census census32, census64;
@@ -211,7 +211,7 @@ void checkRatesAndBlocks(const float* rates, std::size_t numRates)
         for (VstInt32 block : kBlocks)
             for (const Setting& s : kSettings) {
                 Effect fx(lib.create());
-                if (!identityOk(check, fx))
+                if (!identityOk(fx))
                     return;
                 fx.start(rates[ri], block);
                 apply(fx, s);
@@ -235,9 +235,9 @@ void checkRatesAndBlocks(const float* rates, std::size_t numRates)
                 ++cases;
             }
     if (census32.nonFinite || census64.nonFinite)
-        fail(check, "NaN or infinity in the output");
+        report().fail("NaN or infinity in the output");
     if (census32.subnormal || census64.subnormal)
-        fail(check, "subnormal output samples");
+        report().fail("subnormal output samples");
     std::printf("rates-blocks: %llu cases (%llu rates x 8 blocks x 3 settings), %llu samples: %llu non-finite, "
                 "%llu subnormal\n",
                 ull(cases), ull(numRates), ull(census32.samples + census64.samples),
@@ -249,10 +249,9 @@ void checkRatesAndBlocks(const float* rates, std::size_t numRates)
 // be finite again within three update intervals.
 void checkAutomation(const float* rates, std::size_t numRates)
 {
-    const char* check = "automation";
     Library lib;
     if (!lib.open(pluginPath)) {
-        fail(check, "load failed");
+        report().fail("load failed");
         return;
     }
     std::size_t rounds = 0, writes = 0, chunks = 0, checkedFrames = 0, lateSamples = 0;
@@ -276,7 +275,7 @@ void checkAutomation(const float* rates, std::size_t numRates)
                     float values[4];
                     for (float& v : values)
                         v = r.wildValue();
-                    fx.setChunk(values, 16, static_cast<VstInt32>(r.below(2)));
+                    fx.restoreChunk(values, 16, static_cast<VstInt32>(r.below(2)));
                     ++chunks;
                 }
                 fillNoise(r, f.inL);
@@ -321,7 +320,7 @@ void checkAutomation(const float* rates, std::size_t numRates)
             ++rounds;
         }
     if (lateSamples)
-        fail(check, "output still not finite three update intervals after sane values");
+        report().fail("output still not finite three update intervals after sane values");
     std::printf("automation: %llu rounds, %llu setParameter writes and %llu chunks of wild values in 32-frame slices; "
                 "%llu frames checked after recovery, %llu non-finite; slowest recovery %.2f update intervals\n",
                 ull(rounds), ull(writes), ull(chunks), ull(checkedFrames), ull(lateSamples), worstRecovery);
@@ -330,10 +329,9 @@ void checkAutomation(const float* rates, std::size_t numRates)
 // Save, randomise, restore, save again: byte-identical.
 void checkStateRoundTrip()
 {
-    const char* check = "state";
     Library lib;
     if (!lib.open(pluginPath)) {
-        fail(check, "load failed");
+        report().fail("load failed");
         return;
     }
     Effect fx(lib.create());
@@ -344,22 +342,22 @@ void checkStateRoundTrip()
             fx.setParameter(i, static_cast<float>(r.unit()));
         unsigned char saved[16], again[16];
         const VstInt32 preset = round % 2;
-        if (!fx.getChunk(saved, preset)) {
-            fail(check, "getChunk handed out no 16-byte chunk");
+        if (!chunkBytes(fx.saveChunk(preset), saved)) {
+            report().fail("getChunk handed out no 16-byte chunk");
             return;
         }
         float values[4];
         std::memcpy(values, saved, 16);
         for (VstInt32 i = 0; i < 4; ++i)
             fx.setParameter(i, static_cast<float>(r.unit()));
-        fx.setChunk(saved, 16, preset);
-        if (!fx.getChunk(again, preset) || std::memcmp(saved, again, 16) != 0) {
-            fail(check, "the state saved after a restore differs from the restored one");
+        fx.restoreChunk(saved, 16, preset);
+        if (!chunkBytes(fx.saveChunk(preset), again) || std::memcmp(saved, again, 16) != 0) {
+            report().fail("the state saved after a restore differs from the restored one");
             return;
         }
         for (VstInt32 i = 0; i < 4; ++i)
             if (fx.getParameter(i) != values[i]) {
-                fail(check, "a restored parameter reads back another value");
+                report().fail("a restored parameter reads back another value");
                 return;
             }
         ++rounds;
@@ -370,10 +368,9 @@ void checkStateRoundTrip()
 // Parameter and chunk writes from a second thread while processing runs.
 void checkThreadedWrites()
 {
-    const char* check = "threads";
     Library lib;
     if (!lib.open(pluginPath)) {
-        fail(check, "load failed");
+        report().fail("load failed");
         return;
     }
     Effect fx(lib.create());
@@ -388,7 +385,7 @@ void checkThreadedWrites()
                 float values[4];
                 for (float& v : values)
                     v = static_cast<float>(3.0 * r.unit() - 1.0);
-                fx.setChunk(values, 16, 0);
+                fx.restoreChunk(values, 16, 0);
             } else {
                 const VstInt32 index = static_cast<VstInt32>(r.below(4));
                 fx.setParameter(index, static_cast<float>(r.unit()));
@@ -400,7 +397,7 @@ void checkThreadedWrites()
     Census census;
     std::size_t frames = 0;
     {
-        vst_host::Thread t(writer);
+        velmora_test::Thread t(writer);
         Random r(3);
         Buffers<float> f(256);
         Buffers<double> d(256);
@@ -421,7 +418,7 @@ void checkThreadedWrites()
         t.join();
     }
     if (census.nonFinite)
-        fail(check, "non-finite output while values were written from another thread");
+        report().fail("non-finite output while values were written from another thread");
     std::printf("threads: %llu writes from a second thread while %llu frames were processed; %llu non-finite\n",
                 ull(writes.load()), ull(frames), ull(census.nonFinite));
 }
@@ -429,18 +426,17 @@ void checkThreadedWrites()
 // No allocation and no lock while processing.
 void checkAllocations()
 {
-    const char* check = "allocations";
     if (!validation_hooks::available) {
         std::printf("allocations: not counted in this build\n");
         return;
     }
     Library lib;
     if (!lib.open(pluginPath)) {
-        fail(check, "load failed");
+        report().fail("load failed");
         return;
     }
     if (!validation_hooks::watch(lib.native())) {
-        fail(check, "the plug-in's allocator and lock calls cannot be watched");
+        report().fail("the plug-in's allocator and lock calls cannot be watched");
         return;
     }
     // The counters must see an allocation and a lock of our own first.
@@ -452,7 +448,7 @@ void checkAllocations()
     }
     const validation_hooks::Counts calibration = validation_hooks::disarm();
     if (calibration.allocations == 0 || calibration.locks == 0) {
-        fail(check, "the allocation and lock counters see nothing");
+        report().fail("the allocation and lock counters see nothing");
         return;
     }
     Effect fx(lib.create());
@@ -477,9 +473,9 @@ void checkAllocations()
         }
     const validation_hooks::Counts c = validation_hooks::disarm();
     if (c.allocations)
-        fail(check, "the processing path allocates");
+        report().fail("the processing path allocates");
     if (c.locks)
-        fail(check, "the processing path takes a lock");
+        report().fail("the processing path takes a lock");
     std::printf("allocations: %llu processing calls and %llu parameter calls: %llu allocator calls, %llu lock calls\n",
                 ull(calls), ull(calls), static_cast<unsigned long long>(c.allocations),
                 static_cast<unsigned long long>(c.locks));
@@ -498,12 +494,12 @@ int saveChunk(const char* file)
         fx.setParameter(i, kProbe[i]);
     unsigned char bytes[16];
     std::FILE* f = std::fopen(file, "wb");
-    if (!fx.getChunk(bytes) || !f || std::fwrite(bytes, 1, 16, f) != 16) {
-        fail("save-chunk", "cannot save the chunk");
+    if (!chunkBytes(fx.saveChunk(), bytes) || !f || std::fwrite(bytes, 1, 16, f) != 16) {
+        report().fail("cannot save the chunk");
     }
     if (f)
         std::fclose(f);
-    return validator::failures() ? 1 : 0;
+    return report().failures() ? 1 : 0;
 }
 
 int loadChunk(const char* file)
@@ -518,18 +514,18 @@ int loadChunk(const char* file)
     if (f)
         std::fclose(f);
     if (!read) {
-        fail("load-chunk", "cannot read the chunk file");
+        report().fail("cannot read the chunk file");
         return 1;
     }
-    fx.setChunk(bytes, 16);
+    fx.restoreChunk(bytes, 16);
     for (VstInt32 i = 0; i < 4; ++i)
         if (fx.getParameter(i) != kProbe[i])
-            fail("load-chunk", "parameter " + std::to_string(i) + " restored to another value");
-    if (!fx.getChunk(again) || std::memcmp(bytes, again, 16) != 0)
-        fail("load-chunk", "the chunk saved again differs");
-    if (!validator::failures())
+            report().fail("parameter " + std::to_string(i) + " restored to another value");
+    if (!chunkBytes(fx.saveChunk(), again) || std::memcmp(bytes, again, 16) != 0)
+        report().fail("the chunk saved again differs");
+    if (!report().failures())
         std::printf("load-chunk: four values restored and saved again byte for byte\n");
-    return validator::failures() ? 1 : 0;
+    return report().failures() ? 1 : 0;
 }
 
 }  // namespace
@@ -549,12 +545,16 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (argc == 4 && std::string(argv[2]) == "save-chunk")
+    if (argc == 4 && std::string(argv[2]) == "save-chunk") {
+        report().begin("save-chunk");
         return saveChunk(argv[3]);
-    if (argc == 4 && std::string(argv[2]) == "load-chunk")
+    }
+    if (argc == 4 && std::string(argv[2]) == "load-chunk") {
+        report().begin("load-chunk");
         return loadChunk(argv[3]);
+    }
 
-    return validator::runChecks({{"open-close", checkOpenClose},
+    return check_report::runChecks({{"open-close", checkOpenClose},
                                  {"second-instance", checkSecondInstance},
                                  {"rates-blocks", [] { checkRatesAndBlocks(kRates, 3); }},
                                  {"automation", [] { checkAutomation(kRates, 3); }},

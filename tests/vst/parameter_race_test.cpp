@@ -11,27 +11,18 @@
 #include <thread>
 #include <vector>
 
-#include "support/shared_library.h"
-#include "vst/kit/aeffect.h"
+#include "support/vst_test_host.h"
 
 namespace {
 
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
 TEST(VstParameterThreads, WritesFromAnotherThreadRaceWithNothing)
 {
-    SharedLibrary library;
+    vst_test::PluginLibrary library;
     ASSERT_TRUE(library.open(VELMORA_VST_TSAN_PLUGIN)) << library.error();
-    auto entry = reinterpret_cast<VstPluginMainProc>(library.symbol("VSTPluginMain"));
-    ASSERT_NE(entry, nullptr);
-    AEffect* fx = entry(host);
-    ASSERT_NE(fx, nullptr);
-    fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
-    fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
+    vst_test::Effect effect(library.create());
+    ASSERT_TRUE(effect.valid());
+    effect.start(44100.0f, 64);
+    AEffect* fx = effect.raw();
     fx->setParameter(fx, 1, 0.0f);  // short update interval: many reads of pan and fader
 
     std::atomic<bool> done{false};
@@ -62,7 +53,6 @@ TEST(VstParameterThreads, WritesFromAnotherThreadRaceWithNothing)
     done.store(true);
     writer.join();
     EXPECT_TRUE(finite);
-    fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
 }
 
 }  // namespace

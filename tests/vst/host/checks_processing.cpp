@@ -12,8 +12,8 @@
 
 #include "host_checks.h"
 #include "heap_usage.h"
-#include "host_instance.h"
-#include "tests/support/signals.h"
+#include "support/vst_test_host.h"
+#include "support/signals.h"
 
 namespace vst_host {
 
@@ -46,7 +46,7 @@ Stereo64 testInput(int frames, std::uint32_t seed)
 // Runs blocks of the plan through processDoubleReplacing; between blocks
 // `between` is called with the block number.
 template <typename Between>
-Stereo64 run64(Instance& fx, const Stereo64& in, bool inPlace, Between between)
+Stereo64 run64(Effect& fx, const Stereo64& in, bool inPlace, Between between)
 {
     Stereo64 out{std::vector<double>(in.l.size()), std::vector<double>(in.r.size())};
     std::size_t offset = 0;
@@ -68,7 +68,7 @@ Stereo64 run64(Instance& fx, const Stereo64& in, bool inPlace, Between between)
     return out;
 }
 
-Stereo64 run64(Instance& fx, const Stereo64& in, bool inPlace = false)
+Stereo64 run64(Effect& fx, const Stereo64& in, bool inPlace = false)
 {
     return run64(fx, in, inPlace, [](int) {});
 }
@@ -78,7 +78,7 @@ struct Settings {
     float mode, smooth, pan, fader;
 };
 
-void setAll(Instance& fx, const Settings& s)
+void setAll(Effect& fx, const Settings& s)
 {
     fx.setParameter(0, s.mode);
     fx.setParameter(1, s.smooth);
@@ -89,7 +89,7 @@ void setAll(Instance& fx, const Settings& s)
 // A new instance, started at the rate, with the settings, through the plan.
 Stereo64 runFresh(const HostContext& ctx, const Settings& s, const Stereo64& in, bool inPlace = false)
 {
-    Instance fx(ctx.entry);
+    Effect fx(ctx.entry);
     fx.start(s.rate, 1024);
     setAll(fx, s);
     return run64(fx, in, inPlace);
@@ -99,13 +99,12 @@ Stereo64 runFresh(const HostContext& ctx, const Settings& s, const Stereo64& in,
 
 void checkProcessing(HostContext& ctx)
 {
-    Report& r = ctx.report;
     const Stereo64 in = testInput(kPlanFrames, 0x51ED27u);
 
     // A zero-frame call writes nothing, in either precision.
     {
-        Instance fx(ctx.entry);
-        if (!HOST_CHECK(r, fx))
+        Effect fx(ctx.entry);
+        if (!REPORT_CHECK(fx))
             return;
         fx.start(44100.0f, 1024);
         float f[2][8] = {{0.5f, 0.5f}, {0.5f}};
@@ -122,12 +121,12 @@ void checkProcessing(HostContext& ctx)
             fx.process32(f[0], f[1], fo[0], fo[1], frames);
             fx.process64(d[0], d[1], dout[0], dout[1], frames);
         }
-        HOST_CHECK(r, std::memcmp(fo, fCopy, sizeof fo) == 0 && std::memcmp(dout, dCopy, sizeof dout) == 0);
+        REPORT_CHECK(std::memcmp(fo, fCopy, sizeof fo) == 0 && std::memcmp(dout, dCopy, sizeof dout) == 0);
         // The legacy accumulating entry touches no buffer.
         float* ins[2] = {f[0], f[1]};
         float* outs[2] = {fo[0], fo[1]};
-        fx.effect()->process(fx.effect(), ins, outs, 8);
-        HOST_CHECK(r, std::memcmp(fo, fCopy, sizeof fo) == 0);
+        fx.raw()->process(fx.raw(), ins, outs, 8);
+        REPORT_CHECK(std::memcmp(fo, fCopy, sizeof fo) == 0);
     }
 
     // Zero-frame calls and legacy process calls leave the state as it was;
@@ -136,10 +135,10 @@ void checkProcessing(HostContext& ctx)
     // block-size requests never reset the state.
     const Settings settings{44100.0f, 0.3f, 0.3f, 0.0f, 0.9f};
     const Stereo64 reference = runFresh(ctx, settings, in);
-    HOST_CHECK(r, peak(reference) > 0.05);
-    HOST_CHECK(r, runFresh(ctx, settings, in, true) == reference);
+    REPORT_CHECK(peak(reference) > 0.05);
+    REPORT_CHECK(runFresh(ctx, settings, in, true) == reference);
     {
-        Instance fx(ctx.entry);
+        Effect fx(ctx.entry);
         setAll(fx, settings);
         const Stereo64 out = run64(fx, in, false, [&](int block) {
             double x[2][4] = {{1.0}, {1.0}};
@@ -150,22 +149,22 @@ void checkProcessing(HostContext& ctx)
             fx.process32(fx32[0], fx32[1], fy32[0], fy32[1], 0);
             float* ins[2] = {fx32[0], fx32[1]};
             float* outs[2] = {fy32[0], fy32[1]};
-            fx.effect()->process(fx.effect(), ins, outs, 4);
+            fx.raw()->process(fx.raw(), ins, outs, 4);
             fx.call(effMainsChanged, 0, block % 2);
             fx.call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
             fx.call(effSetBlockSize, 0, 64 + block);
             fx.call(effMainsChanged, 0, 1);
         });
-        HOST_CHECK(r, out == reference);
+        REPORT_CHECK(out == reference);
     }
     // The host's rate reaches the engine.
     Settings faster = settings;
     faster.rate = 96000.0f;
-    HOST_CHECK(r, !(runFresh(ctx, faster, in) == reference));
+    REPORT_CHECK(!(runFresh(ctx, faster, in) == reference));
     // Values are read at the next read point, not before the call: setting
     // them between blocks changes only what follows.
     {
-        Instance fx(ctx.entry);
+        Effect fx(ctx.entry);
         fx.start(settings.rate, 1024);
         setAll(fx, settings);
         const Stereo64 out = run64(fx, in, false, [&](int block) {
@@ -173,14 +172,13 @@ void checkProcessing(HostContext& ctx)
                 fx.setParameter(3, 0.2f);
         });
         const std::size_t changedAt = 3 + 64 + 1 + 500;  // frames before block 6
-        HOST_CHECK(r, std::equal(out.l.begin(), out.l.begin() + changedAt, reference.l.begin()));
-        HOST_CHECK(r, !std::equal(out.l.begin() + changedAt, out.l.end(), reference.l.begin() + changedAt));
+        REPORT_CHECK(std::equal(out.l.begin(), out.l.begin() + changedAt, reference.l.begin()));
+        REPORT_CHECK(!std::equal(out.l.begin() + changedAt, out.l.end(), reference.l.begin() + changedAt));
     }
 }
 
 void checkInstances(HostContext& ctx)
 {
-    Report& r = ctx.report;
     const Stereo64 in = testInput(kPlanFrames, 0xC0FFEEu);
     const Settings settingsA{48000.0f, 0.0f, 0.4f, 1.0f, 0.7f};
     const Settings settingsB{44100.0f, 1.0f, 0.2f, 0.0f, 0.5f};
@@ -188,12 +186,12 @@ void checkInstances(HostContext& ctx)
     const Stereo64 aloneB = runFresh(ctx, settingsB, in);
     // Interleaved on one thread, each instance gives what it gives alone,
     // and parameters, chunks and names stay with their own instance.
-    Instance a(ctx.entry);
-    Instance b(ctx.entry);
-    Instance c(ctx.entry);
-    if (!HOST_CHECK(r, a && b && c))
+    Effect a(ctx.entry);
+    Effect b(ctx.entry);
+    Effect c(ctx.entry);
+    if (!REPORT_CHECK(a && b && c))
         return;
-    HOST_CHECK(r, a.effect() != b.effect() && a.effect()->object != b.effect()->object);
+    REPORT_CHECK(a.raw() != b.raw() && a.raw()->object != b.raw()->object);
     a.start(settingsA.rate, 1024);
     b.start(settingsB.rate, 1024);
     c.start(22050.0f, 256);
@@ -211,31 +209,30 @@ void checkInstances(HostContext& ctx)
         b.process64(in.l.data() + offset, in.r.data() + offset, outB.l.data() + offset, outB.r.data() + offset, frames);
         offset += static_cast<std::size_t>(frames);
     }
-    HOST_CHECK(r, outA == aloneA);
-    HOST_CHECK(r, outB == aloneB);
-    HOST_CHECK(r, a.getParameter(0) == 0.0f && b.getParameter(0) == 1.0f && c.getParameter(0) == 0.0f);
-    HOST_CHECK(r, peak(outA) > 0.05 && peak(outB) > 0.05);
-    HOST_CHECK(r, c.getParameter(3) == 1.0f);
-    HOST_CHECK(r, a.text(effGetProgramName).text == "only a" && b.text(effGetProgramName).text == "Default");
+    REPORT_CHECK(outA == aloneA);
+    REPORT_CHECK(outB == aloneB);
+    REPORT_CHECK(a.getParameter(0) == 0.0f && b.getParameter(0) == 1.0f && c.getParameter(0) == 0.0f);
+    REPORT_CHECK(peak(outA) > 0.05 && peak(outB) > 0.05);
+    REPORT_CHECK(c.getParameter(3) == 1.0f);
+    REPORT_CHECK(a.text(effGetProgramName).text == "only a" && b.text(effGetProgramName).text == "Default");
     const std::vector<unsigned char> chunkB = b.saveChunk();
-    HOST_CHECK(r, a.saveChunk() != chunkB && b.saveChunk() == chunkB);
+    REPORT_CHECK(a.saveChunk() != chunkB && b.saveChunk() == chunkB);
     c.close();
-    HOST_CHECK(r, a.text(effGetEffectName).text == "Velmora4" && b.getParameter(1) == 0.2f);
+    REPORT_CHECK(a.text(effGetEffectName).text == "Velmora4" && b.getParameter(1) == 0.2f);
 }
 
 void checkCycles(HostContext& ctx)
 {
-    Report& r = ctx.report;
     int created = 0;
     float in[2][64] = {{0.25f, -0.5f}, {0.125f}};
     float out[2][64];
     // The host's own log must not grow the heap while it is measured.
-    hostLog().calls.reserve(hostLog().calls.size() + 4 * static_cast<std::size_t>(ctx.cycles) + 64);
+    hostState().calls.reserve(hostState().calls.size() + 4 * static_cast<std::size_t>(ctx.cycles) + 64);
     std::size_t heapBefore = 0;
     for (int i = 0; i < ctx.cycles; ++i) {
         if (i == 10)
             heapBefore = heapInUse();  // after the first cycles settled the C library's own caches
-        Instance fx(ctx.entry);
+        Effect fx(ctx.entry);
         if (!fx)
             break;
         ++created;
@@ -245,12 +242,12 @@ void checkCycles(HostContext& ctx)
         fx.saveChunk();
         fx.call(effMainsChanged, 0, 0);
     }
-    HOST_CHECK_MSG(r, created == ctx.cycles, std::to_string(created));
+    REPORT_CHECK_MSG(created == ctx.cycles, std::to_string(created));
     // A save that allocated its block would leak 16 bytes or more per cycle.
     if (ctx.cycles > 100) {
         const std::size_t heapAfter = heapInUse();
         const std::size_t growth = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
-        HOST_CHECK_MSG(r, growth < 4096, std::to_string(growth) + " bytes more on the heap after the cycles");
+        REPORT_CHECK_MSG(growth < 4096, std::to_string(growth) + " bytes more on the heap after the cycles");
     }
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host_checks.h"
-#include "host_instance.h"
+#include "support/vst_test_host.h"
 
 namespace vst_host {
 
@@ -80,46 +80,44 @@ struct GuardedBuffer {
 
 void checkNullPointers(HostContext& ctx)
 {
-    Report& r = ctx.report;
-    Instance fx(ctx.entry);
-    if (!HOST_CHECK(r, fx))
+    Effect fx(ctx.entry);
+    if (!REPORT_CHECK(fx))
         return;
-    HOST_CHECK(r, fx.call(effCanDo, 0, 0, nullptr) == -1);
+    REPORT_CHECK(fx.call(effCanDo, 0, 0, nullptr) == -1);
     const VstInt32 textOps[] = {effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
                                 effGetEffectName,  effGetVendorString, effGetProductString, effSetProgramName,
                                 effString2Parameter, effGetProgramNameIndexed};
     for (VstInt32 op : textOps)
         for (VstInt32 index : {0, 3})
-            HOST_CHECK_MSG(r, fx.call(op, index, 0, nullptr) == 0, std::to_string(op));
-    HOST_CHECK(r, fx.call(effGetChunk, 0, 0, nullptr) == 0);
-    HOST_CHECK(r, fx.call(effGetChunk, 1, 0, nullptr) == 0);
-    HOST_CHECK(r, fx.call(effSetChunk, 0, 16, nullptr) == 0);
-    HOST_CHECK(r, fx.call(effSetChunk, 1, 16, nullptr) == 0);
-    HOST_CHECK(r, fx.text(effGetProgramName).text == "Default");
-    HOST_CHECK(r, fx.getParameter(3) == 1.0f);
+            REPORT_CHECK_MSG(fx.call(op, index, 0, nullptr) == 0, std::to_string(op));
+    REPORT_CHECK(fx.call(effGetChunk, 0, 0, nullptr) == 0);
+    REPORT_CHECK(fx.call(effGetChunk, 1, 0, nullptr) == 0);
+    REPORT_CHECK(fx.call(effSetChunk, 0, 16, nullptr) == 0);
+    REPORT_CHECK(fx.call(effSetChunk, 1, 16, nullptr) == 0);
+    REPORT_CHECK(fx.text(effGetProgramName).text == "Default");
+    REPORT_CHECK(fx.getParameter(3) == 1.0f);
     // Null buffer arrays: nothing is processed, nothing crashes.
-    fx.effect()->processReplacing(fx.effect(), nullptr, nullptr, 64);
-    fx.effect()->processDoubleReplacing(fx.effect(), nullptr, nullptr, 64);
+    fx.raw()->processReplacing(fx.raw(), nullptr, nullptr, 64);
+    fx.raw()->processDoubleReplacing(fx.raw(), nullptr, nullptr, 64);
     float* none32[2] = {nullptr, nullptr};
     double* none64[2] = {nullptr, nullptr};
-    fx.effect()->processReplacing(fx.effect(), none32, none32, 64);
-    fx.effect()->processDoubleReplacing(fx.effect(), none64, none64, 64);
-    fx.effect()->process(fx.effect(), nullptr, nullptr, 64);
+    fx.raw()->processReplacing(fx.raw(), none32, none32, 64);
+    fx.raw()->processDoubleReplacing(fx.raw(), none64, none64, 64);
+    fx.raw()->process(fx.raw(), nullptr, nullptr, 64);
     // The trampolines ignore a record whose object is gone.
-    AEffect copy = *fx.effect();
+    AEffect copy = *fx.raw();
     copy.object = nullptr;
-    HOST_CHECK(r, copy.dispatcher(&copy, effGetVendorVersion, 0, 0, nullptr, 0.0f) == 0);
-    HOST_CHECK(r, copy.getParameter(&copy, 0) == 0.0f);
+    REPORT_CHECK(copy.dispatcher(&copy, effGetVendorVersion, 0, 0, nullptr, 0.0f) == 0);
+    REPORT_CHECK(copy.getParameter(&copy, 0) == 0.0f);
 }
 
 void checkOpcodeSweep(HostContext& ctx)
 {
-    Report& r = ctx.report;
     const std::vector<VstInt32> ops = sweepOpcodes();
     for (int pass = 0; pass < 2; ++pass) {
         const bool withBuffer = pass == 1;
-        Instance fx(ctx.entry);
-        if (!HOST_CHECK(r, fx))
+        Effect fx(ctx.entry);
+        if (!REPORT_CHECK(fx))
             return;
         for (VstInt32 op : ops) {
             GuardedBuffer buffer;
@@ -131,7 +129,7 @@ void checkOpcodeSweep(HostContext& ctx)
                                      " answered " + std::to_string(static_cast<long long>(answer));
             const Handled* h = handled(op);
             const VstIntPtr expected = !h ? 0 : withBuffer ? h->answerWithBuffer : h->answerWithNull;
-            HOST_CHECK_MSG(r, answer == expected, what);
+            REPORT_CHECK_MSG(answer == expected, what);
             if (!withBuffer)
                 continue;
             bool guardsIntact = true;
@@ -141,11 +139,11 @@ void checkOpcodeSweep(HostContext& ctx)
             const std::size_t allowed = h ? h->mayWrite : 0;
             for (std::size_t i = allowed; i < sizeof buffer.body; ++i)
                 bodyClean = bodyClean && buffer.body[i] == 0;
-            HOST_CHECK_MSG(r, guardsIntact && bodyClean, what);
+            REPORT_CHECK_MSG(guardsIntact && bodyClean, what);
         }
         // Still a working effect after all that.
-        HOST_CHECK(r, fx.text(effGetEffectName).text == "Velmora4");
-        HOST_CHECK(r, fx.call(effCanDo, 0, 0, const_cast<char*>("plugAsSend")) == 1);
+        REPORT_CHECK(fx.text(effGetEffectName).text == "Velmora4");
+        REPORT_CHECK(fx.call(effCanDo, 0, 0, const_cast<char*>("plugAsSend")) == 1);
         fx.call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
         double in[2][32] = {{0.5, -0.25}, {0.125}};
         double out[2][32];
@@ -153,7 +151,7 @@ void checkOpcodeSweep(HostContext& ctx)
         bool finite = true;
         for (int i = 0; i < 32; ++i)
             finite = finite && out[0][i] == out[0][i] && out[1][i] == out[1][i];
-        HOST_CHECK(r, finite);
+        REPORT_CHECK(finite);
     }
 }
 

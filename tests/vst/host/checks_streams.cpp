@@ -7,27 +7,27 @@
 #include <vector>
 
 #include "host_checks.h"
-#include "host_instance.h"
+#include "support/vst_test_host.h"
 #include "tests/vst/stream_cases.h"
 
 namespace vst_host {
 
 namespace {
 
-void process(Instance& fx, float** in, float** out, VstInt32 frames)
+void process(Effect& fx, float** in, float** out, VstInt32 frames)
 {
-    fx.effect()->processReplacing(fx.effect(), in, out, frames);
+    fx.raw()->processReplacing(fx.raw(), in, out, frames);
 }
 
-void process(Instance& fx, double** in, double** out, VstInt32 frames)
+void process(Effect& fx, double** in, double** out, VstInt32 frames)
 {
-    fx.effect()->processDoubleReplacing(fx.effect(), in, out, frames);
+    fx.raw()->processDoubleReplacing(fx.raw(), in, out, frames);
 }
 
 // One block in the precision T, in place or with separate buffers; the
 // results land in `out` (all left samples, then all right samples).
 template <typename T>
-void runBlock(Instance& fx, const std::vector<double>& inL, const std::vector<double>& inR, std::size_t offset,
+void runBlock(Effect& fx, const std::vector<double>& inL, const std::vector<double>& inR, std::size_t offset,
               std::size_t n, bool inPlace, std::vector<double>& out)
 {
     std::vector<T> l(inL.begin() + offset, inL.begin() + offset + n);
@@ -45,7 +45,7 @@ void runBlock(Instance& fx, const std::vector<double>& inL, const std::vector<do
     }
 }
 
-std::vector<double> runCase(Instance& fx, const vst_streams::StreamCase& c)
+std::vector<double> runCase(Effect& fx, const vst_streams::StreamCase& c)
 {
     using vst_streams::Precision;
     const std::vector<double> inL = vst_streams::caseInput(c, 0);
@@ -94,7 +94,7 @@ std::string joinPath(const std::string& dir, const std::string& name)
 }
 
 // Every text the effect shows, one per line, for byte comparison between builds.
-std::string collectTexts(Instance& fx)
+std::string collectTexts(Effect& fx)
 {
     std::string all;
     const VstInt32 textOps[] = {effGetEffectName, effGetVendorString, effGetProductString, effGetProgramName};
@@ -115,26 +115,25 @@ std::string collectTexts(Instance& fx)
 
 void checkStreams(HostContext& ctx)
 {
-    Report& r = ctx.report;
     for (const vst_streams::StreamCase& c : vst_streams::streamCases()) {
-        Instance fx(ctx.entry);
-        if (!HOST_CHECK_MSG(r, fx, c.name))
+        Effect fx(ctx.entry);
+        if (!REPORT_CHECK_MSG(fx, c.name))
             return;
         const std::vector<double> out = runCase(fx, c);
         if (!ctx.outputDir.empty()) {
             const std::string path = joinPath(ctx.outputDir, std::string(c.name) + vst_streams::streamFileSuffix());
-            HOST_CHECK_MSG(r, writeFile(path, out.data(), out.size() * sizeof(double)), path);
+            REPORT_CHECK_MSG(writeFile(path, out.data(), out.size() * sizeof(double)), path);
         }
     }
     if (ctx.outputDir.empty())
         return;
-    Instance fx(ctx.entry);
-    if (!HOST_CHECK(r, fx))
+    Effect fx(ctx.entry);
+    if (!REPORT_CHECK(fx))
         return;
     const std::vector<unsigned char> fresh = fx.saveChunk();
-    HOST_CHECK(r, writeFile(joinPath(ctx.outputDir, "chunk_fresh.bin"), fresh.data(), fresh.size()));
+    REPORT_CHECK(writeFile(joinPath(ctx.outputDir, "chunk_fresh.bin"), fresh.data(), fresh.size()));
     const std::string texts = collectTexts(fx);
-    HOST_CHECK(r, writeFile(joinPath(ctx.outputDir, "texts.txt"), texts.data(), texts.size()));
+    REPORT_CHECK(writeFile(joinPath(ctx.outputDir, "texts.txt"), texts.data(), texts.size()));
 }
 
 }  // namespace vst_host

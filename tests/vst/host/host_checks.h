@@ -4,17 +4,25 @@
 
 #include <string>
 
-#include "check_report.h"
+#include "support/check_report.h"
+#include "support/vst_test_host.h"
 #include "vst/kit/aeffect.h"
 
 namespace vst_host {
+
+using vst_test::Effect;
+using vst_test::HostCall;
+using vst_test::hostCallback;
+using vst_test::hostState;
+using vst_test::HostState;
+using vst_test::kFillByte;
+using vst_test::TextAnswer;
 
 struct HostContext {
     VstPluginMainProc entry;      // VSTPluginMain
     VstPluginMainProc mainEntry;  // the same routine exported as main
     std::string outputDir;        // where streams and texts are written; empty: nowhere
     int cycles;                   // create/close cycles of the lifetime group
-    Report& report;
 };
 
 // Must run first: the k-th stream case has to be the k-th instance created.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host_checks.h"
-#include "plugin_library.h"
+#include "support/vst_test_host.h"
 
 int main(int argc, char** argv)
 {
@@ -21,45 +21,38 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--cycles") == 0 && i + 1 < argc)
             cycles = std::atoi(argv[++i]);
         else if (pluginPath.empty())
-            pluginPath = vst_host::nativePath(argv[i]);
+            pluginPath = vst_test::nativePath(argv[i]);
         else
-            outputDir = vst_host::nativePath(argv[i]);
+            outputDir = vst_test::nativePath(argv[i]);
     }
     if (pluginPath.empty()) {
         std::fprintf(stderr, "usage: vst_host PLUGIN [OUTPUT_DIR] [--cycles N]\n");
         return 2;
     }
 
-    vst_host::PluginLibrary library(pluginPath);
+    vst_test::PluginLibrary library(pluginPath);
     if (!library.loaded()) {
         std::fprintf(stderr, "cannot load %s: %s\n", pluginPath.c_str(), library.error().c_str());
         return 2;
     }
-    vst_host::Report report;
-    vst_host::HostContext ctx{library.entry("VSTPluginMain"), library.entry("main"), outputDir, cycles, report};
+    vst_host::HostContext ctx{library.entry("VSTPluginMain"), library.entry("main"), outputDir, cycles};
     if (!ctx.entry) {
         std::fprintf(stderr, "%s exports no VSTPluginMain\n", pluginPath.c_str());
         return 2;
     }
+    vst_test::hostState().recordCalls = true;
 
-    struct Group {
-        const char* name;
-        void (*run)(vst_host::HostContext&);
-    };
-    const Group groups[] = {
-        {"streams", vst_host::checkStreams},       {"entry", vst_host::checkEntry},
-        {"identity", vst_host::checkIdentity},     {"lifecycle", vst_host::checkLifecycle},
-        {"canDo", vst_host::checkCanDo},           {"parameters", vst_host::checkParameters},
-        {"program", vst_host::checkProgram},       {"chunk", vst_host::checkChunk},
-        {"nullptrs", vst_host::checkNullPointers}, {"opcodes", vst_host::checkOpcodeSweep},
-        {"processing", vst_host::checkProcessing}, {"instances", vst_host::checkInstances},
-        {"cycles", vst_host::checkCycles},
-    };
-    for (const Group& g : groups) {
-        report.beginGroup(g.name);
-        g.run(ctx);
-        report.endGroup();
-    }
-    std::printf("%d failed check(s)\n", report.failures());
-    return report.failures() == 0 ? 0 : 1;
+    using vst_host::HostContext;
+    const auto group = [&ctx](void (*run)(HostContext&)) { return [&ctx, run] { run(ctx); }; };
+    return check_report::runChecks(
+        {
+            {"streams", group(vst_host::checkStreams)},       {"entry", group(vst_host::checkEntry)},
+            {"identity", group(vst_host::checkIdentity)},     {"lifecycle", group(vst_host::checkLifecycle)},
+            {"canDo", group(vst_host::checkCanDo)},           {"parameters", group(vst_host::checkParameters)},
+            {"program", group(vst_host::checkProgram)},       {"chunk", group(vst_host::checkChunk)},
+            {"nullptrs", group(vst_host::checkNullPointers)}, {"opcodes", group(vst_host::checkOpcodeSweep)},
+            {"processing", group(vst_host::checkProcessing)}, {"instances", group(vst_host::checkInstances)},
+            {"cycles", group(vst_host::checkCycles)},
+        },
+        {});
 }

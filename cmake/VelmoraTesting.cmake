@@ -1,0 +1,36 @@
+# Helpers for the test suites.
+
+# velmora_windows_program(<target>): in a Windows sub-build, makes <target>
+# a self-contained Windows program named <target><bits>.exe in the folder
+# the native build's tests run it from.
+function(velmora_windows_program target)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(bits 64)
+  else()
+    set(bits 32)
+  endif()
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${target}${bits}
+    RUNTIME_OUTPUT_DIRECTORY "${VELMORA_WINDOWS_BIN_DIR}")
+  target_compile_definitions(${target} PRIVATE __USE_MINGW_ANSI_STDIO=1)
+  target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -static)
+endfunction()
+
+# velmora_add_wine_test(NAME <test> COMMAND <program.exe> [<arg> ...]
+#                       [TIMEOUT <s>] [FIXTURES_SETUP <f>]): runs a Windows
+# program under Wine in the build's own prefix, once the prefix exists.
+function(velmora_add_wine_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;FIXTURES_SETUP" "COMMAND")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 600)
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND ${VELMORA_WINE} ${arg_COMMAND})
+  set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${VELMORA_WINE_ENVIRONMENT}" TIMEOUT ${arg_TIMEOUT}
+    FIXTURES_REQUIRED wine_prefix)
+  if(arg_FIXTURES_SETUP)
+    set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_SETUP ${arg_FIXTURES_SETUP})
+  endif()
+endfunction()
+
+if(VELMORA_WINE)
+  set(VELMORA_WINE_ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix")
+endif()
