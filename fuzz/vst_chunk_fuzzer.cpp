@@ -9,16 +9,11 @@
 #include <cstring>
 #include <vector>
 
-#include "vst/kit/aeffect.h"
+#include "support/vst_test_host.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
 namespace {
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
 
 void require(bool ok)
 {
@@ -30,7 +25,7 @@ void require(bool ok)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    AEffect* e = VSTPluginMain(host);
+    AEffect* e = VSTPluginMain(vst_test::hostCallback);
     require(e != nullptr);
     const float defaults[4] = {0.0f, 0.5f, 0.5f, 1.0f};
     // An exact copy, so reading past the stated size is caught.

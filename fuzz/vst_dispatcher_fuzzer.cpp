@@ -14,18 +14,11 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "vst/kit/aeffect.h"
+#include "support/vst_test_host.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback host);
 
 namespace {
-
-VstIntPtr hostVersion = kVstVersion;
-
-VstIntPtr VSTCALLBACK host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? hostVersion : 0;
-}
 
 // The least the interface lets a host pass for ptr with this opcode.
 std::size_t minimumBuffer(VstInt32 opcode)
@@ -140,8 +133,9 @@ void process(AEffect* e, FuzzInput& in)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzInput in(data, size);
+    VstIntPtr& hostVersion = vst_test::hostState().versionAnswer;
     hostVersion = (in.take<std::uint8_t>() % 16 == 0) ? 0 : kVstVersion;
-    AEffect* e = VSTPluginMain(host);
+    AEffect* e = VSTPluginMain(vst_test::hostCallback);
     if (!e) {
         if (hostVersion != 0)
             std::abort();  // a good host must get an effect
