@@ -101,6 +101,197 @@ void addInto(std::vector<double>& sum, const std::vector<double>& part, std::siz
         sum[i] += part[i];
 }
 
+// What mix writes, from its options.
+struct MixOutputs {
+    std::string mixPath;
+    std::string dryPath;     // empty: no dry sum
+    std::string reportPath;  // empty: no report
+    bool wantPlain() const { return !dryPath.empty() || !reportPath.empty(); }
+};
+
+MixOutputs readMixOutputs(const ParsedArgs& parsed)
+{
+    MixOutputs out;
+    out.mixPath = parsed.has("-o") ? parsed.value("-o") : parsed.value("--output");
+    if (out.mixPath.empty())
+        throw CliError(ExitCode::usage, "mix needs an output file (-o OUT)");
+    out.dryPath = parsed.value("--dry");
+    out.reportPath = parsed.value("--report");
+    if (parsed.has("--dry") && out.dryPath.empty())
+        throw CliError(ExitCode::usage, "--dry needs a file name");
+    if (parsed.has("--report") && out.reportPath.empty())
+        throw CliError(ExitCode::usage, "--report needs a file name");
+    if (out.dryPath == out.mixPath || out.reportPath == out.mixPath ||
+        (!out.dryPath.empty() && out.dryPath == out.reportPath))
+        throw CliError(ExitCode::usage, "the mix, the dry sum and the report need different file names");
+    return out;
+}
+
+void checkMixOutputs(const MixOutputs& outputs, const RunOptions& options)
+{
+    sndfileFormatFor(outputs.mixPath, options.format);
+    if (!outputs.dryPath.empty())
+        sndfileFormatFor(outputs.dryPath, options.format);
+    for (const auto& path : {outputs.mixPath, outputs.dryPath, outputs.reportPath})
+        if (!path.empty())
+            checkOutputFree(path, options.force);
+}
+
+// The stems from the operands, or the demo multitrack when there are none.
+std::vector<StemPlan> collectStems(const std::vector<std::string>& operands)
+{
+    std::vector<StemPlan> stems;
+    if (operands.empty()) {
+        for (auto& part : makeDemoMultitrack()) {
+            StemPlan plan;
+            plan.source = std::move(part.source);
+            plan.settings = {constant("Pan", part.pan), constant("Fader", part.fader)};
+            stems.push_back(std::move(plan));
+        }
+    } else {
+        for (const auto& text : operands)
+            stems.push_back(parseStem(text));
+    }
+    return stems;
+}
+
+// The common sample rate of the stems; throws CliError(sampleRateMismatch).
+double commonSampleRate(const std::vector<StemPlan>& stems)
+{
+    const double rate = stems.front().source->sampleRate();
+    for (const auto& stem : stems)
+        if (stem.source->sampleRate() != rate)
+            throw CliError(ExitCode::sampleRateMismatch,
+                           "stem " + stem.source->name() + " is at " +
+                               std::to_string(static_cast<long>(stem.source->sampleRate())) + " Hz, stem " +
+                               stems.front().source->name() + " at " + std::to_string(static_cast<long>(rate)) +
+                               " Hz (resample them to one rate first)");
+    return rate;
+}
+
+std::int64_t longestStem(const std::vector<StemPlan>& stems)
+{
+    std::int64_t length = 0;
+    for (const auto& stem : stems)
+        length = std::max(length, stem.source->frames());
+    return length;
+}
+
+// Every instance of the mix. Creation order fixes which draws of the C
+// library's generator seed which instance: channels in stem order, the
+// bus, then the dry strips.
+struct Console {
+    std::vector<Strip> channels;
+    Strip bus;
+    std::vector<Strip> dry;  // empty without a dry sum or report
+};
+
+Console buildConsole(const std::vector<StemPlan>& stems, const std::vector<ParameterSetting>& busSettings,
+                     const RunOptions& options, double rate, bool wantPlain)
+{
+    const auto library = PluginLibrary::open(options.pluginPath);
+    Console console;
+    for (const auto& stem : stems) {
+        std::vector<ParameterSetting> settings{constant(kModeParameter, 0.0f)};
+        settings.insert(settings.end(), stem.settings.begin(), stem.settings.end());
+        console.channels.push_back(makeStrip(library, options, rate, settings));
+    }
+    console.bus = makeStrip(library, options, rate, busSettings);
+    if (wantPlain)
+        for (const auto& stem : stems) {
+            std::vector<ParameterSetting> settings = stem.settings;
+            settings.push_back(constant(kModeParameter, 0.5f));
+            console.dry.push_back(makeStrip(library, options, rate, settings));
+        }
+    return console;
+}
+
+// The open outputs; the report is built in memory and written at the end.
+struct MixSinks {
+    std::unique_ptr<AudioWriter> mix;
+    std::unique_ptr<AudioWriter> dry;
+    std::unique_ptr<PendingOutput> reportFile;
+    std::unique_ptr<MixReport> report;
+};
+
+MixSinks openSinks(const MixOutputs& outputs, const RunOptions& options, double rate)
+{
+    MixSinks sinks;
+    sinks.mix = std::make_unique<AudioWriter>(outputs.mixPath, rate, options.format, options.force);
+    if (!outputs.dryPath.empty())
+        sinks.dry = std::make_unique<AudioWriter>(outputs.dryPath, rate, options.format, options.force);
+    if (!outputs.reportPath.empty()) {
+        sinks.reportFile = std::make_unique<PendingOutput>(outputs.reportPath, options.force);
+        sinks.report = std::make_unique<MixReport>(rate);
+    }
+    return sinks;
+}
+
+// Stereo scratch buffers of one block.
+struct StereoBuffer {
+    explicit StereoBuffer(std::size_t frames) : left(frames), right(frames) {}
+    void clear()
+    {
+        std::fill(left.begin(), left.end(), 0.0);
+        std::fill(right.begin(), right.end(), 0.0);
+    }
+    std::vector<double> left, right;
+};
+
+// Runs one strip per stem over the stems' current block and sums the outputs.
+void sumStrips(std::vector<Strip>& strips, const std::vector<StereoBuffer>& inputs, double seconds, std::size_t n,
+               StereoBuffer& scratch, StereoBuffer& sum)
+{
+    sum.clear();
+    for (std::size_t s = 0; s < strips.size(); ++s) {
+        applySettings(*strips[s].instance, strips[s].settings, seconds);
+        strips[s].instance->process(inputs[s].left.data(), inputs[s].right.data(), scratch.left.data(),
+                                    scratch.right.data(), static_cast<int>(n));
+        addInto(sum.left, scratch.left, n);
+        addInto(sum.right, scratch.right, n);
+    }
+}
+
+void runConsole(std::vector<StemPlan>& stems, Console& console, MixSinks& sinks, const RunOptions& options,
+                double rate, std::int64_t length)
+{
+    const auto block = static_cast<std::size_t>(options.block);
+    std::vector<StereoBuffer> inputs(stems.size(), StereoBuffer(block));
+    StereoBuffer scratch(block), sum(block), mix(block), plain(block);
+    Progress progress("mixing", length, options.quiet);
+    for (std::int64_t position = 0; position < length;) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), length - position));
+        const double seconds = static_cast<double>(position) / rate;
+        for (std::size_t s = 0; s < stems.size(); ++s)
+            stems[s].source->readStereo(inputs[s].left.data(), inputs[s].right.data(), n);
+        sumStrips(console.channels, inputs, seconds, n, scratch, sum);
+        applySettings(*console.bus.instance, console.bus.settings, seconds);
+        console.bus.instance->process(sum.left.data(), sum.right.data(), mix.left.data(), mix.right.data(),
+                                      static_cast<int>(n));
+        sinks.mix->writeStereo(mix.left.data(), mix.right.data(), n);
+        if (!console.dry.empty()) {
+            sumStrips(console.dry, inputs, seconds, n, scratch, plain);
+            if (sinks.dry)
+                sinks.dry->writeStereo(plain.left.data(), plain.right.data(), n);
+            if (sinks.report)
+                sinks.report->add(mix.left.data(), mix.right.data(), plain.left.data(), plain.right.data(), n);
+        }
+        position += static_cast<std::int64_t>(n);
+        progress.update(position);
+    }
+}
+
+void commitSinks(MixSinks& sinks, std::size_t stems)
+{
+    if (sinks.reportFile)
+        sinks.reportFile->writeAll(sinks.report->svg(static_cast<int>(stems)));
+    sinks.mix->commit();
+    if (sinks.dry)
+        sinks.dry->commit();
+    if (sinks.reportFile)
+        sinks.reportFile->commit();
+}
+
 }  // namespace
 
 int runMix(const Args& args)
@@ -112,128 +303,20 @@ int runMix(const Args& args)
     definitions.push_back({"--report", true});
     definitions.push_back({"--bus-set", true});
     const ParsedArgs parsed = parseArgs(args, definitions);
-    const std::string outPath = parsed.has("-o") ? parsed.value("-o") : parsed.value("--output");
-    if (outPath.empty())
-        throw CliError(ExitCode::usage, "mix needs an output file (-o OUT)");
-    const std::string dryPath = parsed.value("--dry");
-    const std::string reportPath = parsed.value("--report");
-    if (parsed.has("--dry") && dryPath.empty())
-        throw CliError(ExitCode::usage, "--dry needs a file name");
-    if (parsed.has("--report") && reportPath.empty())
-        throw CliError(ExitCode::usage, "--report needs a file name");
-    if (dryPath == outPath || reportPath == outPath || (!dryPath.empty() && dryPath == reportPath))
-        throw CliError(ExitCode::usage, "the mix, the dry sum and the report need different file names");
-
+    const MixOutputs outputs = readMixOutputs(parsed);
     std::vector<ParameterSetting> busSettings{constant(kModeParameter, 1.0f)};
     for (const auto& text : parsed.all("--bus-set"))
         busSettings.push_back(parseSetting(text));
     const RunOptions options = readRunOptions(parsed);
-    sndfileFormatFor(outPath, options.format);
-    if (!dryPath.empty())
-        sndfileFormatFor(dryPath, options.format);
-    for (const auto& path : {outPath, dryPath, reportPath})
-        if (!path.empty())
-            checkOutputFree(path, options.force);
+    checkMixOutputs(outputs, options);
 
-    std::vector<StemPlan> stems;
-    if (parsed.operands.empty()) {
-        for (auto& part : makeDemoMultitrack()) {
-            StemPlan plan;
-            plan.source = std::move(part.source);
-            plan.settings = {constant("Pan", part.pan), constant("Fader", part.fader)};
-            stems.push_back(std::move(plan));
-        }
-    } else {
-        for (const auto& text : parsed.operands)
-            stems.push_back(parseStem(text));
-    }
-    const double rate = stems.front().source->sampleRate();
-    std::int64_t length = 0;
-    for (const auto& stem : stems) {
-        if (stem.source->sampleRate() != rate)
-            throw CliError(ExitCode::sampleRateMismatch,
-                           "stem " + stem.source->name() + " is at " +
-                               std::to_string(static_cast<long>(stem.source->sampleRate())) + " Hz, stem " +
-                               stems.front().source->name() + " at " + std::to_string(static_cast<long>(rate)) +
-                               " Hz (resample them to one rate first)");
-        length = std::max(length, stem.source->frames());
-    }
-
-    // Creation order fixes which draws of the C library's generator seed
-    // which instance: channels in stem order, the bus, then the dry strips.
-    const auto library = PluginLibrary::open(options.pluginPath);
-    std::vector<Strip> channels;
-    for (const auto& stem : stems) {
-        std::vector<ParameterSetting> settings{constant(kModeParameter, 0.0f)};
-        settings.insert(settings.end(), stem.settings.begin(), stem.settings.end());
-        channels.push_back(makeStrip(library, options, rate, settings));
-    }
-    Strip bus = makeStrip(library, options, rate, busSettings);
-    const bool wantPlain = !dryPath.empty() || !reportPath.empty();
-    std::vector<Strip> dry;
-    if (wantPlain)
-        for (const auto& stem : stems) {
-            std::vector<ParameterSetting> settings = stem.settings;
-            settings.push_back(constant(kModeParameter, 0.5f));
-            dry.push_back(makeStrip(library, options, rate, settings));
-        }
-
-    AudioWriter mixWriter(outPath, rate, options.format, options.force);
-    std::unique_ptr<AudioWriter> dryWriter;
-    if (!dryPath.empty())
-        dryWriter = std::make_unique<AudioWriter>(dryPath, rate, options.format, options.force);
-    std::unique_ptr<PendingOutput> reportFile;
-    if (!reportPath.empty())
-        reportFile = std::make_unique<PendingOutput>(reportPath, options.force);
-    std::unique_ptr<MixReport> report;
-    if (reportFile)
-        report = std::make_unique<MixReport>(rate);
-
-    const auto block = static_cast<std::size_t>(options.block);
-    std::vector<std::vector<double>> stemL(stems.size(), std::vector<double>(block)),
-        stemR(stems.size(), std::vector<double>(block));
-    std::vector<double> outL(block), outR(block), sumL(block), sumR(block), mixL(block), mixR(block), plainL(block),
-        plainR(block);
-    Progress progress("mixing", length, options.quiet);
-    for (std::int64_t position = 0; position < length;) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(block), length - position));
-        const double seconds = static_cast<double>(position) / rate;
-        std::fill(sumL.begin(), sumL.end(), 0.0);
-        std::fill(sumR.begin(), sumR.end(), 0.0);
-        for (std::size_t s = 0; s < stems.size(); ++s) {
-            stems[s].source->readStereo(stemL[s].data(), stemR[s].data(), n);
-            applySettings(*channels[s].instance, channels[s].settings, seconds);
-            channels[s].instance->process(stemL[s].data(), stemR[s].data(), outL.data(), outR.data(), static_cast<int>(n));
-            addInto(sumL, outL, n);
-            addInto(sumR, outR, n);
-        }
-        applySettings(*bus.instance, bus.settings, seconds);
-        bus.instance->process(sumL.data(), sumR.data(), mixL.data(), mixR.data(), static_cast<int>(n));
-        mixWriter.writeStereo(mixL.data(), mixR.data(), n);
-        if (wantPlain) {
-            std::fill(plainL.begin(), plainL.end(), 0.0);
-            std::fill(plainR.begin(), plainR.end(), 0.0);
-            for (std::size_t s = 0; s < stems.size(); ++s) {
-                applySettings(*dry[s].instance, dry[s].settings, seconds);
-                dry[s].instance->process(stemL[s].data(), stemR[s].data(), outL.data(), outR.data(), static_cast<int>(n));
-                addInto(plainL, outL, n);
-                addInto(plainR, outR, n);
-            }
-            if (dryWriter)
-                dryWriter->writeStereo(plainL.data(), plainR.data(), n);
-            if (report)
-                report->add(mixL.data(), mixR.data(), plainL.data(), plainR.data(), n);
-        }
-        position += static_cast<std::int64_t>(n);
-        progress.update(position);
-    }
-    if (reportFile)
-        reportFile->writeAll(report->svg(static_cast<int>(stems.size())));
-    mixWriter.commit();
-    if (dryWriter)
-        dryWriter->commit();
-    if (reportFile)
-        reportFile->commit();
+    std::vector<StemPlan> stems = collectStems(parsed.operands);
+    const double rate = commonSampleRate(stems);
+    const std::int64_t length = longestStem(stems);
+    Console console = buildConsole(stems, busSettings, options, rate, outputs.wantPlain());
+    MixSinks sinks = openSinks(outputs, options, rate);
+    runConsole(stems, console, sinks, options, rate, length);
+    commitSinks(sinks, stems.size());
     return 0;
 }
 
