@@ -91,6 +91,14 @@ void MixReport::add(const double* consoleL, const double* consoleR, const double
     plainSpectrum_.add(plainL, plainR, n);
 }
 
+void MixReport::setOvers(const OverCount& mix, const OverCount* dry)
+{
+    mixOvers_ = mix;
+    dryWritten_ = dry != nullptr;
+    if (dry)
+        dryOvers_ = *dry;
+}
+
 std::string MixReport::svg(int stems) const
 {
     const double width = 960, panel = 300;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "over_count.h"
 #include "signal_analysis.h"
 
 namespace velmora_cli {
@@ -15,12 +16,16 @@ public:
     explicit MixReport(double sampleRate);
     void add(const double* consoleL, const double* consoleR, const double* plainL, const double* plainR,
              std::size_t n);
+    // The overs the mix and (when written) the dry sum had.
+    void setOvers(const OverCount& mix, const OverCount* dry);
     std::string svg(int stems) const;
 
 private:
     double sampleRate_;
     LevelTrack consoleLevel_, plainLevel_;
     SpectrumAverager consoleSpectrum_, plainSpectrum_;
+    OverCount mixOvers_, dryOvers_;
+    bool dryWritten_ = false;
 };
 
 }  // namespace velmora_cli

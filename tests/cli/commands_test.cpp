@@ -120,6 +120,8 @@ struct FormatCase {
 };
 
 // Containers by extension, samples by --format; inputs of every kind.
+// Every encoding holds the same 64-bit render to within its resolution
+// (integer outputs: half a step of rounding and up to one step of dither).
 TEST(Formats, OutputContainerAndSamplesAsAsked)
 {
     TempDir dir;
@@ -130,10 +132,10 @@ TEST(Formats, OutputContainerAndSamplesAsAsked)
     writeAudio(dir / "inf.wav", 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {l, r});
     for (const char* in : {"in16.aiff", "in24.flac", "inf.wav"}) {
         const std::vector<FormatCase> cases{
-            {"a.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_FLOAT},     {"b.wav", "pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-            {"c.wav", "double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},   {"d.aiff", "pcm24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+            {"c.wav", "double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},   {"a.wav", "float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+            {"b.wav", "pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {"d.aiff", "pcm24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
             {"e.aif", "float", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},    {"f.flac", nullptr, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-            {"g.FLAC", "pcm16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+            {"g.FLAC", "pcm16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},  {"h.wav", "pcm32", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
         };
         std::vector<double> reference;
         for (const auto& c : cases) {
@@ -145,17 +147,21 @@ TEST(Formats, OutputContainerAndSamplesAsAsked)
             const RunResult run = velmora4(args, dir);
             ASSERT_EQ(run.code, 0) << run.err;
             const Audio a = readAudio(out);
-            EXPECT_EQ(a.format, c.expected);
+            const int expected = std::string(in) == "in16.aiff" && !c.format ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16)
+                                                                             : c.expected;
+            EXPECT_EQ(a.format, expected);
             EXPECT_EQ(a.channels, 2);
             ASSERT_EQ(a.frames(), static_cast<std::size_t>(frames));
             if (reference.empty())
                 reference = a.samples;
-            // Every encoding holds the same render to within its resolution.
-            const double step = (c.expected & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 1.0 / 32768 : 1.0 / 8388608;
+            const int sub = expected & SF_FORMAT_SUBMASK;
+            const double step = sub == SF_FORMAT_PCM_16 ? 1.0 / 32768 : sub == SF_FORMAT_PCM_24 ? 1.0 / 8388608
+                                                                      : sub == SF_FORMAT_PCM_32 ? 1.0 / 2147483648.0
+                                                                                                : 0x1p-24;
             double worst = 0.0;
             for (std::size_t i = 0; i < a.samples.size(); ++i)
                 worst = std::max(worst, std::fabs(a.samples[i] - reference[i]));
-            EXPECT_LE(worst, step);
+            EXPECT_LE(worst, 1.5 * step);
         }
     }
 }
@@ -205,9 +211,10 @@ TEST(Plot, DrawsTheCurvesOfAPluginWithAModeControl)
     const std::string svg = slurp(dir / "curves.svg");
     for (const char* text : {"channel encode", "bus decode", "encode then decode", "</svg>"})
         EXPECT_NE(svg.find(text), std::string::npos) << text;
-    // A plug-in without a Cha/Bus control has no curves to draw.
+    // Another plug-in has no such curves to draw.
     const RunResult other = velmora4({"plot", dir / "other.svg", "--plugin", lspPlugin("comp-delay-stereo")}, dir);
-    EXPECT_EQ(other.code, 3);
+    EXPECT_EQ(other.code, 10);
+    EXPECT_NE(other.err.find("Velmora4"), std::string::npos) << other.err;
     EXPECT_FALSE(exists(dir / "other.svg"));
 }
 
