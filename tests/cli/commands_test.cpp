@@ -203,6 +203,31 @@ TEST(Demo, MixWritesMixDrySumAndReportTheSameEveryRun)
     EXPECT_NE(svg.find("console sum"), std::string::npos);
 }
 
+// The report of one stem with a silent stretch: the figures of both sums
+// side by side, the residual panels, the silence marked.
+TEST(Report, FiguresResidualAndSilence)
+{
+    TempDir dir;
+    auto tone = velmora_test::sine(48000 * 3, 0.5, 0.01);
+    std::fill(tone.begin() + 48000, tone.begin() + 96000, 0.0f);
+    writeAudio(dir / "a.wav", 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {tone, tone});
+    const RunResult run = velmora4(
+        {"mix", "-p", velmoraPlugin(), "-o", dir / "mix.wav", "--report", dir / "report.svg", dir / "a.wav"}, dir);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string svg = slurp(dir / "report.svg");
+    for (const char* text : {"plain sum of 1 stem:", "console sum  integrated", "plain sum    integrated", " LUFS ",
+                             " dBTP ", "no overs in the file", "(not written)", "Residual (console sum minus plain sum)",
+                             "Residual spectrum", "silence in the plain sum"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    // The silent second is shaded: one grey stretch from about 1 s to 2 s
+    // on each time panel (three of them).
+    std::size_t shades = 0;
+    for (std::size_t at = svg.find("fill=\"#d9d9d9\"/>"); at != std::string::npos;
+         at = svg.find("fill=\"#d9d9d9\"/>", at + 1))
+        ++shades;
+    EXPECT_EQ(shades, 3u + 3u);  // three stretches and three legend boxes
+}
+
 TEST(Plot, DrawsTheCurvesOfAPluginWithAModeControl)
 {
     TempDir dir;
