@@ -1,6 +1,7 @@
 #include "automation.h"
 
 #include "cli_error.h"
+#include "options.h"
 
 namespace velmora_cli {
 
@@ -70,10 +71,7 @@ ParameterSetting parseSetting(const std::string& text, const std::string& option
         setting.points.push_back({TimeValue{}, parseValue(course, what)});
         return setting;
     }
-    std::size_t start = 0;
-    while (start <= course.size()) {
-        const auto comma = course.find(',', start);
-        const std::string item = course.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (const auto& item : splitAt(course, ',')) {
         const auto at = item.rfind('@');
         if (at == std::string::npos)
             throw CliError(ExitCode::usage, what + ": \"" + item + "\" is not VALUE@TIME (e.g. 0.5@300ms)");
@@ -81,9 +79,6 @@ ParameterSetting parseSetting(const std::string& text, const std::string& option
         if (!setting.points.empty() && !before(setting.points.back().at, point.at))
             throw CliError(ExitCode::usage, what + ": times must increase from point to point");
         setting.points.push_back(point);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
     }
     return setting;
 }

@@ -2,8 +2,6 @@
 // bus instance on the sum. The dry sum runs each stem through one more
 // instance with the same settings at mode 0.5 (dry: pan and fader only).
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -37,25 +35,6 @@ struct StemPlan {
     std::vector<ParameterSetting> settings;  // from the stem's options and --stem-set
 };
 
-bool isFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::vector<std::string> splitItems(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const auto comma = text.find(',', start);
-        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            return items;
-        start = comma + 1;
-    }
-}
-
 // "PATH" or "PATH:key=value,key=value". What follows the last colon is
 // options when it holds an "=" or when the part before names a file; a
 // trailing colon alone ends a path that itself contains one.
@@ -63,9 +42,9 @@ StemPlan parseStem(const std::string& text)
 {
     std::string path = text, options;
     const auto colon = text.rfind(':');
-    if (colon != std::string::npos && !isFile(text)) {
+    if (colon != std::string::npos && !isRegularFile(text)) {
         const std::string tail = text.substr(colon + 1);
-        if (tail.empty() || tail.find('=') != std::string::npos || isFile(text.substr(0, colon))) {
+        if (tail.empty() || tail.find('=') != std::string::npos || isRegularFile(text.substr(0, colon))) {
             path = text.substr(0, colon);
             options = tail;
         }
@@ -75,7 +54,7 @@ StemPlan parseStem(const std::string& text)
     StemPlan plan;
     const std::string example = " (e.g. " + path + ":pan=0.3,fader=0.8)";
     if (!options.empty())
-        for (const auto& item : splitItems(options)) {
+        for (const auto& item : splitAt(options, ',')) {
             const auto eq = item.find('=');
             if (item.empty())
                 throw CliError(ExitCode::usage, "stem \"" + text + "\" has an empty option between commas" + example);

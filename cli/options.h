@@ -31,6 +31,9 @@ public:
 ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions,
                      const std::string& command);
 
+// The pieces of text between separators ("a,,b" gives "a", "", "b").
+std::vector<std::string> splitAt(const std::string& text, char separator);
+
 // Whole number in [low, high]; throws CliError(usage) naming the option.
 int parseIntOption(const std::string& text, const std::string& option, int low, int high);
 

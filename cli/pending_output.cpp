@@ -84,6 +84,12 @@ void installOutputCleanupHandlers()
         sigaction(signal, &action, nullptr);
 }
 
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void checkOutputFree(const std::string& path, bool force)
 {
     if (path == kStandardOutput)

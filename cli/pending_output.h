@@ -13,6 +13,9 @@ namespace velmora_cli {
 
 constexpr const char* kStandardOutput = "-";
 
+// Whether path names a regular file (following links).
+bool isRegularFile(const std::string& path);
+
 // Throws CliError(outputExists) when path exists and force is false.
 void checkOutputFree(const std::string& path, bool force);
 

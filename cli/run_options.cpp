@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "cli_error.h"
+#include "pending_output.h"
 #include "velmora_plugin.h"
 
 #ifndef VELMORA4_INSTALLED_PLUGIN_DIR
@@ -30,12 +31,6 @@ std::string executableDirectory()
     std::string text(path);
     const auto slash = text.rfind('/');
     return slash == std::string::npos ? "." : text.substr(0, slash);
-}
-
-bool isFile(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::vector<std::string> subfolders(const std::string& folder)
@@ -67,7 +62,7 @@ std::string searchFor(const std::string& name)
         places.insert(places.end(), inside.begin(), inside.end());
         for (const auto& where : places)
             for (const auto& n : names)
-                if (isFile(where + "/" + n))
+                if (isRegularFile(where + "/" + n))
                     return where + "/" + n;
     }
     std::string list;
@@ -108,17 +103,9 @@ std::vector<std::string> pluginSearchFolders()
 {
     std::vector<std::string> folders;
     if (const char* list = std::getenv("VST_PATH")) {
-        std::string text = list;
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            const auto colon = text.find(':', start);
-            const std::string folder = text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        for (const auto& folder : splitAt(list, ':'))
             if (!folder.empty())
                 folders.push_back(folder);
-            if (colon == std::string::npos)
-                break;
-            start = colon + 1;
-        }
     }
     if (const char* home = std::getenv("HOME"))
         if (*home)
@@ -136,7 +123,7 @@ std::string findPlugin(const std::string& given)
 {
     if (given.empty())
         return searchFor(kDefaultPlugin);
-    if (given.find('/') != std::string::npos || isFile(given))
+    if (given.find('/') != std::string::npos || isRegularFile(given))
         return given;
     return searchFor(given);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_error.h"
+#include "options.h"
 
 namespace velmora_cli {
 
@@ -21,15 +22,7 @@ bool endsWith(const std::string& text, const std::string& suffix)
 
 bool parseClock(const std::string& text, double& seconds)
 {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const auto colon = text.find(':', start);
-        parts.push_back(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
+    const std::vector<std::string> parts = splitAt(text, ':');
     if (parts.size() < 2 || parts.size() > 3)
         return false;
     double total = 0.0;
