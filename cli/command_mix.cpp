@@ -3,6 +3,8 @@
 // instance with the same settings at mode 0.5 (dry: pan and fader only).
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -293,9 +295,19 @@ void sumStrips(std::vector<std::unique_ptr<Strip>>& strips, const std::vector<St
     }
 }
 
-void runConsole(std::vector<StemPlan>& stems, Console& console, MixSinks& sinks, const RunOptions& options,
-                std::int64_t length)
+// Counts the samples of the channel sum beyond the bus decode's clamp.
+void noteBusInput(OverCount& count, const StereoBuffer& sum, std::size_t n, std::int64_t position)
 {
+    for (std::size_t i = 0; i < n; ++i)
+        for (const double v : {sum.left[i], sum.right[i]})
+            count.note(std::fabs(v), std::fabs(v) > kBusDecodeLimit, position + static_cast<std::int64_t>(i));
+}
+
+// Returns what the channel sum did at the bus input.
+OverCount runConsole(std::vector<StemPlan>& stems, Console& console, MixSinks& sinks, const RunOptions& options,
+                     std::int64_t length)
+{
+    OverCount busInput;
     std::vector<StereoBuffer> inputs(stems.size(), StereoBuffer(kChunkFrames));
     StereoBuffer scratch(kChunkFrames), sum(kChunkFrames), mix(kChunkFrames), plain(kChunkFrames);
     Progress progress("mixing", length, options.quiet);
@@ -305,6 +317,7 @@ void runConsole(std::vector<StemPlan>& stems, Console& console, MixSinks& sinks,
         for (std::size_t s = 0; s < stems.size(); ++s)
             stems[s].source->readStereo(inputs[s].left.data(), inputs[s].right.data(), n);
         sumStrips(console.channels, inputs, n, scratch, sum);
+        noteBusInput(busInput, sum, n, position);
         console.bus->process(sum.left.data(), sum.right.data(), mix.left.data(), mix.right.data(), n);
         sinks.mix->writeStereo(mix.left.data(), mix.right.data(), n);
         if (!console.dry.empty()) {
@@ -317,6 +330,18 @@ void runConsole(std::vector<StemPlan>& stems, Console& console, MixSinks& sinks,
         position += static_cast<std::int64_t>(n);
         progress.update(position);
     }
+    return busInput;
+}
+
+void reportBusInput(const OverCount& busInput, double rate)
+{
+    if (busInput.count == 0)
+        return;
+    std::fprintf(stderr,
+                 "velmora4: warning: the channel sum goes beyond the bus decode's range (%.1f) in %lld samples, peak "
+                 "%s, first at %s: the bus clamps there (lower the stem faders)\n",
+                 kBusDecodeLimit, static_cast<long long>(busInput.count), peakText(busInput.peak).c_str(),
+                 clockText(static_cast<double>(busInput.firstFrame) / rate).c_str());
 }
 
 // Commits every output, then warns about overs; true if there were any.
@@ -366,10 +391,14 @@ int runMix(const Args& args)
     const std::int64_t length = longestStem(stems) + options.tail.frame(rate);
     Console console = buildConsole(stems, busSettings, options, rate, outputs.wantPlain());
     MixSinks sinks = openSinks(outputs, options, rate, widestFormat(stems));
-    runConsole(stems, console, sinks, options, length);
+    const OverCount busInput = runConsole(stems, console, sinks, options, length);
+    if (sinks.report)
+        sinks.report->setBusInput(busInput);
     for (const auto& stem : stems)
         stem.source->checkComplete(options.allowTruncated, true);
-    if (commitSinks(sinks, stems.size()) && options.failOnClip)
+    const bool overs = commitSinks(sinks, stems.size());
+    reportBusInput(busInput, rate);
+    if (overs && options.failOnClip)
         throw CliError(ExitCode::clipped, "output went over full scale (--fail-on-clip)");
     return 0;
 }

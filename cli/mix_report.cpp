@@ -161,6 +161,10 @@ std::string MixReport::svg(int stems) const
     levels.notes.push_back(row("console sum", consoleLoudness_, consoleLevel_, oversText(mixOvers_) + " in the file"));
     levels.notes.push_back(row("plain sum", plainLoudness_, plainLevel_,
                                dryWritten_ ? oversText(dryOvers_) + " in the file" : "(not written)"));
+    if (busInput_.count > 0)
+        levels.notes.push_back("the channel sum went beyond the bus decode's clamp in " +
+                               std::to_string(busInput_.count) + " samples (peak " + peakText(busInput_.peak) +
+                               "): the bus shaped them as if at the limit");
     levels.x = time;
     levels.y = decibelAxis({&cl, &pl}, -120.0, 6.0, "level (dBFS)");
     levels.series.push_back({pl, kPlainColor, "plain sum (same pan and fader, dry)", false, 4.0});

@@ -20,6 +20,8 @@ public:
              std::size_t n);
     // The overs of the mix and, when it is written, of the dry sum.
     void setOvers(const OverCount& mix, const OverCount* dry);
+    // What the channel sum did at the bus input (beyond the decode's clamp).
+    void setBusInput(const OverCount& busInput) { busInput_ = busInput; }
     std::string svg(int stems) const;
 
 private:
@@ -28,7 +30,7 @@ private:
     SpectrumAverager consoleSpectrum_, plainSpectrum_, residualSpectrum_;
     LoudnessMeter consoleLoudness_, plainLoudness_;
     std::vector<double> residualL_, residualR_;
-    OverCount mixOvers_, dryOvers_;
+    OverCount mixOvers_, dryOvers_, busInput_;
     bool dryWritten_ = false;
 };
 

@@ -19,6 +19,10 @@ bool isVelmora4(PluginInstance& instance);
 // current Smooth (the fade-in from zero takes that long).
 std::int64_t velmora4SettleFrames(PluginInstance& instance);
 
+// The bus decode clamps its input at this magnitude: a channel sum beyond
+// it is shaped as if it were at the limit, which adds harmonics.
+constexpr double kBusDecodeLimit = 1.1;
+
 // Fader is a linear gain: "-6dB" is 10^(-6/20). Throws CliError(usage)
 // above 0 dB, which the control cannot reach.
 float faderValueFromDecibels(double decibels, const std::string& what);

@@ -153,6 +153,25 @@ TEST(GenericHost, LatencyCompensatedStepOnItsFrameAndTail)
     }
 }
 
+// Every form of time the options take, through --tail: the output is the
+// input plus that many frames.
+TEST(GenericHost, TimeForms)
+{
+    TempDir dir;
+    writeAudio(dir / "in.wav", 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {velmora_test::sine(1000, 0.5, 0.01)});
+    const std::vector<std::pair<const char*, std::size_t>> forms{
+        {"480smp", 480},   {"250ms", 12000},    {"2.5s", 120000},    {"0.3s", 14400},
+        {"1min", 2880000}, {"0:01.5", 72000}, {"0:00:02", 96000}, {"0s", 0}};
+    for (const auto& [form, frames] : forms) {
+        SCOPED_TRACE(form);
+        const RunResult run = velmora4({"render", dir / "in.wav", dir / "out.wav", "-p", LATENCY_PROBE_PLUGIN,
+                                        "--channels", "1", "--tail", form, "-f"},
+                                       dir);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(readAudio(dir / "out.wav").frames(), 1000 + frames);
+    }
+}
+
 // Values as the plug-in's own text (effString2Parameter), and for Velmora4
 // the Fader in decibels on its linear law.
 TEST(GenericHost, ValuesAsText)
@@ -243,6 +262,9 @@ TEST(Overs, CountedReportedAndOptionallyFatal)
         velmora4({"mix", "-p", velmoraPlugin(), "-o", dir / "mix.wav", dir / "a.wav", dir / "a.wav"}, dir);
     EXPECT_EQ(mix.code, 0);
     EXPECT_EQ(mix.err.rfind("velmora4: warning: " + dir / "mix.wav" + ": ", 0), 0u) << mix.err;
+    EXPECT_NE(mix.err.find("\nvelmora4: warning: the channel sum goes beyond the bus decode's range (1.1) in "),
+              std::string::npos)
+        << mix.err;
 }
 
 struct FollowCase {
