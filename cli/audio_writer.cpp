@@ -16,12 +16,12 @@ constexpr std::size_t kBlockFrames = 65536;
 
 }  // namespace
 
-AudioWriter::AudioWriter(const std::string& path, double sampleRate, const OutputSpec& spec, bool force)
-    : spec_(spec), sampleRate_(sampleRate), output_(path, force), bits_(integerBits(spec.sample))
+AudioWriter::AudioWriter(const std::string& path, double sampleRate, const OutputLayout& layout, bool force)
+    : layout_(layout), sampleRate_(sampleRate), output_(path, force), bits_(integerBits(layout.sample))
 {
-    encoder_ = spec.container == Container::wav ? makeWavEncoder(output_, sampleRate, spec)
-                                                : makeSndfileEncoder(output_, sampleRate, spec);
-    const std::size_t samples = kBlockFrames * static_cast<std::size_t>(spec.channels);
+    encoder_ = layout.container == Container::wav ? makeWavEncoder(output_, sampleRate, layout)
+                                                : makeSndfileEncoder(output_, sampleRate, layout);
+    const std::size_t samples = kBlockFrames * static_cast<std::size_t>(layout.channels);
     if (bits_) {
         scale_ = std::ldexp(1.0, bits_ - 1);
         highest_ = scale_ - 1.0;
@@ -49,9 +49,9 @@ double AudioWriter::nextDither()
 
 void AudioWriter::put(double value)
 {
-    const std::int64_t frame = frame_ + static_cast<std::int64_t>(buffered_ / static_cast<std::size_t>(spec_.channels));
+    const std::int64_t frame = frame_ + static_cast<std::int64_t>(buffered_ / static_cast<std::size_t>(layout_.channels));
     if (bits_) {
-        double v = value * scale_ + (spec_.dither ? nextDither() : 0.0);
+        double v = value * scale_ + (layout_.dither ? nextDither() : 0.0);
         if (std::isnan(v))
             v = 0.0;
         double q = std::nearbyint(v);
@@ -60,7 +60,7 @@ void AudioWriter::put(double value)
         overs_.note(std::fabs(value), clipped, frame);
         integers_[buffered_++] = static_cast<std::int32_t>(static_cast<std::int64_t>(q) * (std::int64_t{1} << (32 - bits_)));
     } else {
-        const double stored = spec_.sample == SampleFormat::float32 ? static_cast<double>(static_cast<float>(value)) : value;
+        const double stored = layout_.sample == SampleFormat::float32 ? static_cast<double>(static_cast<float>(value)) : value;
         overs_.note(std::fabs(stored), std::fabs(stored) > 1.0, frame);
         reals_[buffered_++] = value;
     }
@@ -70,7 +70,7 @@ void AudioWriter::writeStereo(const double* left, const double* right, std::size
 {
     const std::size_t capacity = bits_ ? integers_.size() : reals_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (spec_.channels == 1) {
+        if (layout_.channels == 1) {
             put((left[i] + right[i]) * 0.5);
         } else {
             put(left[i]);
@@ -83,7 +83,7 @@ void AudioWriter::writeStereo(const double* left, const double* right, std::size
 
 void AudioWriter::flush()
 {
-    const std::size_t frames = buffered_ / static_cast<std::size_t>(spec_.channels);
+    const std::size_t frames = buffered_ / static_cast<std::size_t>(layout_.channels);
     if (frames == 0)
         return;
     if (bits_)
@@ -106,7 +106,7 @@ bool reportOvers(const AudioWriter& writer)
     if (writer.overs().count == 0)
         return false;
     std::fprintf(stderr, "velmora4: warning: %s: %s\n", writer.path().c_str(),
-                 describeOvers(writer.overs(), integerBits(writer.spec().sample) != 0, writer.sampleRate()).c_str());
+                 describeOvers(writer.overs(), integerBits(writer.layout().sample) != 0, writer.sampleRate()).c_str());
     return true;
 }
 

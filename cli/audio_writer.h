@@ -18,7 +18,7 @@
 
 namespace velmora_cli {
 
-struct OutputSpec {
+struct OutputLayout {
     Container container = Container::wav;
     SampleFormat sample = SampleFormat::float32;
     int channels = 2;     // 1: the mid signal (L + R) / 2
@@ -39,7 +39,7 @@ public:
 class AudioWriter {
 public:
     // Throws CliError(outputExists) or CliError(outputUnwritable).
-    AudioWriter(const std::string& path, double sampleRate, const OutputSpec& spec, bool force);
+    AudioWriter(const std::string& path, double sampleRate, const OutputLayout& layout, bool force);
     ~AudioWriter();
     AudioWriter(const AudioWriter&) = delete;
     AudioWriter& operator=(const AudioWriter&) = delete;
@@ -48,7 +48,7 @@ public:
     void commit();
 
     const OverCount& overs() const { return overs_; }
-    const OutputSpec& spec() const { return spec_; }
+    const OutputLayout& layout() const { return layout_; }
     const std::string& path() const { return output_.finalPath(); }
     double sampleRate() const { return sampleRate_; }
 
@@ -57,7 +57,7 @@ private:
     void flush();
     double nextDither();
 
-    OutputSpec spec_;
+    OutputLayout layout_;
     double sampleRate_;
     PendingOutput output_;
     std::unique_ptr<SampleEncoder> encoder_;

@@ -250,8 +250,8 @@ struct MixSinks {
 
 MixSinks openSinks(const MixOutputs& outputs, const RunOptions& options, double rate, SampleFormat input)
 {
-    const auto spec = [&](const std::string& path, bool doubleSignal) {
-        OutputSpec s;
+    const auto layout = [&](const std::string& path, bool doubleSignal) {
+        OutputLayout s;
         s.container = containerFor(path, options.type);
         s.sample = outputSampleFormat(s.container, options.format, input, path);
         s.dither = options.dither && needsDither(s.sample, doubleSignal);
@@ -259,10 +259,10 @@ MixSinks openSinks(const MixOutputs& outputs, const RunOptions& options, double 
     };
     const bool wide = options.precision == Precision::double64;
     MixSinks sinks;
-    sinks.mix = std::make_unique<AudioWriter>(outputs.mixPath, rate, spec(outputs.mixPath, wide), options.force);
+    sinks.mix = std::make_unique<AudioWriter>(outputs.mixPath, rate, layout(outputs.mixPath, wide), options.force);
     if (!outputs.dryPath.empty())
         // The dry sum is a sum in double precision whatever the processing.
-        sinks.dry = std::make_unique<AudioWriter>(outputs.dryPath, rate, spec(outputs.dryPath, true), options.force);
+        sinks.dry = std::make_unique<AudioWriter>(outputs.dryPath, rate, layout(outputs.dryPath, true), options.force);
     if (!outputs.reportPath.empty()) {
         sinks.reportFile = std::make_unique<PendingOutput>(outputs.reportPath, options.force);
         sinks.report = std::make_unique<MixReport>(rate);

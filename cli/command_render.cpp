@@ -89,13 +89,13 @@ RenderOutcome renderOne(const RenderJob& job, const std::vector<ParameterSetting
     auto strip = makeStrip(PluginLibrary::open(options.pluginPath), rate, options.block, options.precision, settings);
     strip->preroll(options);
 
-    OutputSpec spec;
-    spec.container = containerFor(job.output, options.type);
-    spec.sample = outputSampleFormat(spec.container, options.format, reader.sampleFormat(), job.output);
-    spec.channels = options.channels;
-    spec.dither = options.dither && needsDither(spec.sample, options.precision == Precision::double64);
-    spec.metadata = reader.metadata();
-    AudioWriter writer(job.output, rate, spec, options.force);
+    OutputLayout layout;
+    layout.container = containerFor(job.output, options.type);
+    layout.sample = outputSampleFormat(layout.container, options.format, reader.sampleFormat(), job.output);
+    layout.channels = options.channels;
+    layout.dither = options.dither && needsDither(layout.sample, options.precision == Precision::double64);
+    layout.metadata = reader.metadata();
+    AudioWriter writer(job.output, rate, layout, options.force);
 
     // The plug-in's delay is dropped from the start and made up with
     // silence at the end, so the output lines up with the input and keeps

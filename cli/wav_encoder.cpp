@@ -66,12 +66,12 @@ void putChunk(std::string& out, const char* id, const std::string& body)
 
 class WavEncoder : public SampleEncoder {
 public:
-    WavEncoder(PendingOutput& output, double sampleRate, const OutputSpec& spec) : output_(output)
+    WavEncoder(PendingOutput& output, double sampleRate, const OutputLayout& layout) : output_(output)
     {
-        const int bits = integerBits(spec.sample);
-        bytesPerSample_ = bits ? bits / 8 : (spec.sample == SampleFormat::float64 ? 8 : 4);
+        const int bits = integerBits(layout.sample);
+        bytesPerSample_ = bits ? bits / 8 : (layout.sample == SampleFormat::float64 ? 8 : 4);
         float_ = bits == 0;
-        const auto channels = static_cast<std::uint32_t>(spec.channels);
+        const auto channels = static_cast<std::uint32_t>(layout.channels);
         blockAlign_ = channels * static_cast<std::uint32_t>(bytesPerSample_);
         const auto rate = static_cast<std::uint32_t>(sampleRate);
 
@@ -92,11 +92,11 @@ public:
             factOffset_ = header_.size() + 8;
             putChunk(header_, "fact", std::string(4, '\0'));
         }
-        if (!spec.metadata.bext.empty())
+        if (!layout.metadata.bext.empty())
             putChunk(header_, "bext",
-                     std::string(spec.metadata.bext.begin(), spec.metadata.bext.end()));
+                     std::string(layout.metadata.bext.begin(), layout.metadata.bext.end()));
         std::string info = "INFO";
-        for (const auto& tag : spec.metadata.tags)
+        for (const auto& tag : layout.metadata.tags)
             if (const char* id = infoId(tag.first))
                 putChunk(info, id, tag.second + '\0');
         if (info.size() > 4)
@@ -183,13 +183,13 @@ private:
 
 class SndfileEncoder : public SampleEncoder {
 public:
-    SndfileEncoder(PendingOutput& output, double sampleRate, const OutputSpec& spec) : path_(output.finalPath())
+    SndfileEncoder(PendingOutput& output, double sampleRate, const OutputLayout& layout) : path_(output.finalPath())
     {
         SF_INFO info{};
         info.samplerate = static_cast<int>(sampleRate);
-        info.channels = spec.channels;
-        info.format = spec.container == Container::flac ? SF_FORMAT_FLAC : SF_FORMAT_AIFF;
-        switch (spec.sample) {
+        info.channels = layout.channels;
+        info.format = layout.container == Container::flac ? SF_FORMAT_FLAC : SF_FORMAT_AIFF;
+        switch (layout.sample) {
         case SampleFormat::float32:
             info.format |= SF_FORMAT_FLOAT;
             break;
@@ -217,7 +217,7 @@ public:
         // No PEAK chunk: it carries a time stamp, and equal renders should
         // give equal files.
         sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-        for (const auto& tag : spec.metadata.tags)
+        for (const auto& tag : layout.metadata.tags)
             sf_set_string(file_, tag.first, tag.second.c_str());
     }
     ~SndfileEncoder() override
@@ -252,14 +252,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SampleEncoder> makeWavEncoder(PendingOutput& output, double sampleRate, const OutputSpec& spec)
+std::unique_ptr<SampleEncoder> makeWavEncoder(PendingOutput& output, double sampleRate, const OutputLayout& layout)
 {
-    return std::make_unique<WavEncoder>(output, sampleRate, spec);
+    return std::make_unique<WavEncoder>(output, sampleRate, layout);
 }
 
-std::unique_ptr<SampleEncoder> makeSndfileEncoder(PendingOutput& output, double sampleRate, const OutputSpec& spec)
+std::unique_ptr<SampleEncoder> makeSndfileEncoder(PendingOutput& output, double sampleRate, const OutputLayout& layout)
 {
-    return std::make_unique<SndfileEncoder>(output, sampleRate, spec);
+    return std::make_unique<SndfileEncoder>(output, sampleRate, layout);
 }
 
 }  // namespace velmora_cli

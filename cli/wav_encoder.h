@@ -9,9 +9,9 @@
 
 namespace velmora_cli {
 
-std::unique_ptr<SampleEncoder> makeWavEncoder(PendingOutput& output, double sampleRate, const OutputSpec& spec);
+std::unique_ptr<SampleEncoder> makeWavEncoder(PendingOutput& output, double sampleRate, const OutputLayout& layout);
 
 // AIFF and FLAC through libsndfile, on a duplicate of the output's descriptor.
-std::unique_ptr<SampleEncoder> makeSndfileEncoder(PendingOutput& output, double sampleRate, const OutputSpec& spec);
+std::unique_ptr<SampleEncoder> makeSndfileEncoder(PendingOutput& output, double sampleRate, const OutputLayout& layout);
 
 }  // namespace velmora_cli
