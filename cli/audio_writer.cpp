@@ -105,7 +105,8 @@ bool reportOvers(const AudioWriter& writer)
 {
     if (writer.overs().count == 0)
         return false;
-    std::fprintf(stderr, "velmora4: warning: %s: %s\n", writer.path().c_str(),
+    const std::string name = writer.path() == kStandardOutput ? "standard output" : writer.path();
+    std::fprintf(stderr, "velmora4: warning: %s: %s\n", name.c_str(),
                  describeOvers(writer.overs(), integerBits(writer.layout().sample) != 0, writer.sampleRate()).c_str());
     return true;
 }
