@@ -1,104 +1,84 @@
 #include "automation.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-
 #include "cli_error.h"
+#include "options.h"
 
 namespace velmora_cli {
 
 namespace {
 
-bool parseNumber(const std::string& text, double& out)
+SettingValue parseValue(const std::string& text, const std::string& what)
 {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(out);
+    SettingValue value;
+    value.text = text;
+    if (text.empty())
+        throw CliError(ExitCode::usage, what + ": a value is missing");
+    double number;
+    if (!parseNumber(text, number))
+        return value;  // a text for the plug-in to convert
+    if (number < 0.0 || number > 1.0)
+        throw CliError(ExitCode::usage, what + ": value " + text +
+                                            " is outside 0..1 (give a number from 0 to 1, or the plug-in's "
+                                            "display text such as -6dB)");
+    value.numeric = true;
+    value.number = static_cast<float>(number);
+    return value;
 }
 
-double parseTime(const std::string& text, const std::string& setting)
+// A time in frames and one in seconds are compared once the sample rate
+// is known (when the setting is bound).
+bool before(const TimeValue& a, const TimeValue& b)
 {
-    double scale = 1.0;
-    std::string number = text;
-    if (number.size() > 2 && number.compare(number.size() - 2, 2, "ms") == 0) {
-        scale = 1000.0;
-        number.resize(number.size() - 2);
-    } else if (number.size() > 1 && number.back() == 's') {
-        number.pop_back();
-    } else {
-        throw CliError(ExitCode::usage, "time \"" + text + "\" in --set " + setting + " needs a unit (s or ms)");
-    }
-    double seconds;
-    if (!parseNumber(number, seconds) || seconds < 0.0)
-        throw CliError(ExitCode::usage, "bad time \"" + text + "\" in --set " + setting);
-    return seconds / scale;
+    if (a.inFrames == b.inFrames)
+        return a.inFrames ? a.frames < b.frames : a.seconds < b.seconds;
+    return true;
 }
 
 }  // namespace
 
-float parseUnitValue(const std::string& text, const std::string& what)
+ParameterSetting constantSetting(const std::string& name, float value)
 {
-    double value;
-    if (!parseNumber(text, value) || value < 0.0 || value > 1.0)
-        throw CliError(ExitCode::usage, "bad value \"" + text + "\" for " + what + " (a number from 0 to 1)");
-    return static_cast<float>(value);
+    ParameterSetting s;
+    s.name = name;
+    s.what = name;
+    SettingValue v;
+    v.text = std::to_string(value);
+    v.numeric = true;
+    v.number = value;
+    s.points.push_back({TimeValue{}, v});
+    return s;
 }
 
-float ParameterSetting::valueAt(double seconds) const
+ParameterSetting parseSetting(const std::string& text, const std::string& option)
 {
-    if (seconds <= points.front().seconds)
-        return points.front().value;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const AutomationPoint& a = points[i - 1];
-        const AutomationPoint& b = points[i];
-        if (seconds < b.seconds) {
-            if (stepwise)
-                return a.value;
-            const double t = (seconds - a.seconds) / (b.seconds - a.seconds);
-            return static_cast<float>(static_cast<double>(a.value) +
-                                      (static_cast<double>(b.value) - static_cast<double>(a.value)) * t);
-        }
-    }
-    return points.back().value;
-}
-
-ParameterSetting parseSetting(const std::string& text)
-{
+    const std::string what = option + " " + text;
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0)
-        throw CliError(ExitCode::usage, "--set needs NAME=VALUE, got \"" + text + "\"");
+        throw CliError(ExitCode::usage, what + ": needs NAME=VALUE (e.g. pan=0.3 or fader=-6dB)");
     ParameterSetting setting;
     setting.name = text.substr(0, eq);
+    setting.what = what;
     std::string course = text.substr(eq + 1);
     if (course.compare(0, 5, "step:") == 0) {
         setting.stepwise = true;
         course.erase(0, 5);
     }
-    const std::string what = "parameter " + setting.name;
     if (course.find('@') == std::string::npos) {
         if (setting.stepwise)
-            throw CliError(ExitCode::usage, "--set " + text + ": step: needs VALUE@TIME points");
-        setting.points.push_back({0.0, parseUnitValue(course, what)});
+            throw CliError(ExitCode::usage, what + ": step: needs VALUE@TIME points (e.g. step:1@0s,0.5@300ms)");
+        if (course.find(',') != std::string::npos)
+            throw CliError(ExitCode::usage, what + ": a course needs VALUE@TIME points (e.g. 0@0s,1@2.5s)");
+        setting.points.push_back({TimeValue{}, parseValue(course, what)});
         return setting;
     }
-    std::size_t start = 0;
-    while (start <= course.size()) {
-        const auto comma = course.find(',', start);
-        const std::string item = course.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        const auto at = item.find('@');
+    for (const auto& item : splitAt(course, ',')) {
+        const auto at = item.rfind('@');
         if (at == std::string::npos)
-            throw CliError(ExitCode::usage, "--set " + text + ": \"" + item + "\" is not VALUE@TIME");
-        const AutomationPoint point{parseTime(item.substr(at + 1), text), parseUnitValue(item.substr(0, at), what)};
-        if (!setting.points.empty() && point.seconds <= setting.points.back().seconds)
-            throw CliError(ExitCode::usage, "--set " + text + ": times must increase");
+            throw CliError(ExitCode::usage, what + ": \"" + item + "\" is not VALUE@TIME (e.g. 0.5@300ms)");
+        const AutomationPoint point{parseTime(item.substr(at + 1), what), parseValue(item.substr(0, at), what)};
+        if (!setting.points.empty() && !before(setting.points.back().at, point.at))
+            throw CliError(ExitCode::usage, what + ": times must increase from point to point");
         setting.points.push_back(point);
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
     }
     return setting;
 }

@@ -20,6 +20,8 @@ enum class ExitCode : int {
     pluginNoEffect = 8,      // entry returned no effect (or not a VST 2 effect)
     sampleRateMismatch = 9,  // stems at different sample rates
     pluginUnsupported = 10,  // plug-in lacks what the command needs (e.g. 64-bit)
+    clipped = 11,            // --fail-on-clip and an output went over full scale
+    inputTruncated = 12,     // an input ends before its header says (no --allow-truncated)
 };
 
 class CliError : public std::runtime_error {

@@ -45,17 +45,71 @@ std::string categoryName(VstIntPtr category)
     return "other";
 }
 
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void printJson(PluginInstance& instance, const std::string& path)
+{
+    AEffect& e = instance.effect();
+    const VstIntPtr category = instance.dispatch(effGetPlugCategory);
+    std::printf("{\n");
+    std::printf("  \"plugin\": %s,\n", jsonString(path).c_str());
+    std::printf("  \"name\": %s,\n", jsonString(instance.effectString(effGetEffectName)).c_str());
+    std::printf("  \"vendor\": %s,\n", jsonString(instance.effectString(effGetVendorString)).c_str());
+    std::printf("  \"product\": %s,\n", jsonString(instance.effectString(effGetProductString)).c_str());
+    std::printf("  \"vendor_version\": %ld,\n", static_cast<long>(instance.dispatch(effGetVendorVersion)));
+    std::printf("  \"unique_id\": %s,\n", jsonString(fourCharText(e.uniqueID)).c_str());
+    std::printf("  \"unique_id_number\": %u,\n", static_cast<unsigned>(e.uniqueID));
+    std::printf("  \"version\": %d,\n", e.version);
+    std::printf("  \"vst_version\": %ld,\n", static_cast<long>(instance.dispatch(effGetVstVersion)));
+    std::printf("  \"category\": %s,\n", jsonString(categoryName(category)).c_str());
+    std::printf("  \"inputs\": %d,\n", e.numInputs);
+    std::printf("  \"outputs\": %d,\n", e.numOutputs);
+    std::printf("  \"programs\": %d,\n", e.numPrograms);
+    std::printf("  \"flags\": %u,\n", static_cast<unsigned>(e.flags));
+    std::printf("  \"flag_names\": %s,\n", jsonString(flagNames(e.flags)).c_str());
+    std::printf("  \"latency\": %d,\n", instance.latency());
+    std::printf("  \"parameters\": [");
+    for (int i = 0; i < e.numParams; ++i) {
+        const ParameterInfo p = instance.parameter(i);
+        std::printf("%s\n    {\"index\": %d, \"name\": %s, \"label\": %s, \"value\": %.9g, \"display\": %s}",
+                    i ? "," : "", i, jsonString(p.name).c_str(), jsonString(p.label).c_str(),
+                    static_cast<double>(p.value), jsonString(p.display).c_str());
+    }
+    std::printf("%s]\n}\n", e.numParams ? "\n  " : "");
+}
+
 }  // namespace
 
 int runInfo(const Args& args)
 {
-    const ParsedArgs parsed = parseArgs(args, {{"--plugin", true}, {"--quiet", false}});
+    const ParsedArgs parsed =
+        parseArgs(args, {{"--plugin", true, "-p"}, {"--quiet", false, "-q"}, {"--json", false}}, "info");
     if (!parsed.operands.empty())
         throw CliError(ExitCode::usage, "info takes no operands, got \"" + parsed.operands.front() + "\"");
     const RunOptions options = readRunOptions(parsed);
     PluginInstance instance(PluginLibrary::open(options.pluginPath), 44100.0, kDefaultBlock, Precision::single32);
+    if (parsed.has("--json")) {
+        printJson(instance, options.pluginPath);
+        return 0;
+    }
     AEffect& e = instance.effect();
-
     std::printf("plugin: %s\n", options.pluginPath.c_str());
     std::printf("name: %s\n", instance.effectString(effGetEffectName).c_str());
     std::printf("vendor: %s\n", instance.effectString(effGetVendorString).c_str());

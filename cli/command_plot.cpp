@@ -11,6 +11,7 @@
 #include "pending_output.h"
 #include "run_options.h"
 #include "svg_chart.h"
+#include "velmora_plugin.h"
 #include "vst_host.h"
 
 namespace velmora_cli {
@@ -65,8 +66,13 @@ Curve sampled(const std::vector<double>& ramp, const std::vector<double>& out, b
 
 int runPlot(const Args& args)
 {
-    const ParsedArgs parsed = parseArgs(
-        args, {{"--plugin", true}, {"--block", true}, {"--precision", true}, {"--force", false}, {"--quiet", false}});
+    const ParsedArgs parsed = parseArgs(args,
+                                        {{"--plugin", true, "-p"},
+                                         {"--block", true, "-b"},
+                                         {"--precision", true},
+                                         {"--force", false, "-f"},
+                                         {"--quiet", false, "-q"}},
+                                        "plot");
     if (parsed.operands.size() != 1)
         throw CliError(ExitCode::usage, "plot needs one output file (velmora4 plot OUT.svg)");
     const std::string outPath = parsed.operands[0];
@@ -77,7 +83,9 @@ int runPlot(const Args& args)
         // Ask first: a mode control is needed, 64 bits are preferred
         // (curves without the output dither) where the plug-in has them.
         PluginInstance probe(library, kRate, options.block, Precision::single32);
-        probe.findParameter("Cha/Bus");
+        if (!isVelmora4(probe))
+            throw CliError(ExitCode::pluginUnsupported, "plot draws Velmora4's curves; " + options.pluginPath +
+                                                            " is \"" + probe.effectString(effGetEffectName) + "\"");
         if (!parsed.has("--precision") && (probe.effect().flags & effFlagsCanDoubleReplacing) &&
             probe.effect().processDoubleReplacing)
             options.precision = Precision::double64;

@@ -16,5 +16,7 @@ int runMix(const Args& args);
 int runPlot(const Args& args);
 
 extern const char* const kHelpText;
+// The help of one command; nullptr for an unknown command.
+const char* commandHelp(const std::string& command);
 
 }  // namespace velmora_cli

@@ -1,65 +1,143 @@
+#include <string>
+
 #include "commands.h"
 
 namespace velmora_cli {
 
+namespace {
+
+constexpr const char* kInfoHelp = R"(usage: velmora4 info [-p PLUGIN] [--json]
+
+The loaded plug-in's identity, inputs and outputs, flags, latency and
+parameters (index, name, label, value and display text). --json prints the
+same as one JSON object.
+)";
+
+constexpr const char* kRenderHelp = R"(usage: velmora4 render IN OUT [options]
+       velmora4 render IN... --out-dir DIR [options]
+
+Processes IN into OUT with one instance of the plug-in. With --out-dir every
+IN is written to DIR under its own name (with the extension of --type, if
+given). OUT "-" writes to standard output and needs --type.
+
+  -s, --set NAME=VALUE   a parameter setting; may be repeated. VALUE is 0..1,
+                         or the plug-in's display text where it converts text
+                         (Velmora4: Fader also in decibels, fader=-6dB).
+                         Automation: NAME=V0@T0,V1@T1 (linear) or
+                         NAME=step:V0@T0,V1@T1 (held); set on its very frame.
+  -c, --channels 1|2     for a mono IN: 1 writes the mid (L+R)/2, 2 (default)
+                         stereo
+      --tail TIME        run this much silence after the input and keep it
+)";
+
+constexpr const char* kMixHelp = R"(usage: velmora4 mix -o OUT [--dry OUT2] [--report OUT.svg] [STEM[:NAME=VALUE,...] ...] [options]
+
+One Velmora4 channel instance (Cha/Bus 0.0) per stem, the outputs summed in
+double precision in stem order, one bus instance (Cha/Bus 1.0) on the sum.
+Stem options set that stem's parameters: song/bass.wav:pan=0.3,fader=-6dB
+(a trailing ':' ends a file name that itself contains ':'). Stems must share
+one sample rate; shorter ones are padded with silence. Without stems: a
+built-in demo multitrack (six parts, 8 s, 48 kHz).
+
+  -o, --output OUT       the console mix ("-" for standard output with --type)
+      --dry OUT2         the plain sum: each stem through one more instance at
+                         Cha/Bus 0.5 (the same pan, fader and smoothing, no
+                         shaping), summed the same way, no bus
+      --report OUT.svg   levels, spectrum and residual of the mix against the
+                         plain sum, loudness (LUFS), true peak and overs
+      --bus-set NAME=VALUE       a setting (or automation) of the bus
+      --stem-set N:NAME=VALUE    a setting (or automation) of stem N (from 1),
+                                 e.g. --stem-set 2:pan=0@0s,1@4s
+)";
+
+constexpr const char* kPlotHelp = R"(usage: velmora4 plot OUT.svg [-p PLUGIN] [--precision 32|64] [-b N] [-f]
+
+Velmora4's encode and decode transfer curves and their round trip, measured
+by running the plug-in on a slow ramp, as an SVG picture.
+)";
+
+constexpr const char* kCommonHelp = R"(
+options of render and mix:
+  -p, --plugin PLUGIN    a VST 2.4 plug-in: a path, or a name (with or without
+                         .so) looked for in VST_PATH, ~/.vst, the program's
+                         ../lib/vst, /usr/local/lib/vst, /usr/lib/vst and their
+                         subfolders. Default: Velmora4.so from those places
+                         (in a build tree, the one built next to the program)
+  -b, --block N          frames per processing call, 1..65536 (default 512);
+                         files are read and written in large blocks anyway
+      --precision 32|64  32-bit (default) or 64-bit processing
+      --format F         output samples: float, double, pcm16, pcm24, pcm32;
+                         default: the input's (FLAC: pcm16 or pcm24)
+  -t, --type T           output container wav, aiff or flac (default: from the
+                         extension of OUT)
+      --no-dither        no TPDF dither on integer outputs (by default pcm16
+                         and pcm24 get it, pcm32 with 64-bit processing)
+      --no-preroll       keep the effect's own fade-in after construction
+      --preroll TIME     silence run through each instance before the input
+                         (default: Velmora4 until its gains stand at their
+                         targets, other plug-ins none)
+      --fail-on-clip     exit 11 when an output goes over full scale
+      --allow-truncated  process an input that ends before its header says
+  -f, --force            replace existing output files
+  -q, --quiet            no progress display (shown only on a terminal)
+
+TIME: 2.5s, 300ms, 1.5min, 1:02.5 (m:ss), 0:01:02.5 (h:mm:ss), 48000smp
+(sample frames). Before an automation's first point its first value holds,
+after the last its last.
+)";
+
+// Each command's help with the options they share; built once.
+const char* withCommon(const char* text)
+{
+    static std::string texts[4];
+    static const char* sources[4] = {kInfoHelp, kRenderHelp, kMixHelp, kPlotHelp};
+    for (int i = 0; i < 4; ++i)
+        if (sources[i] == text) {
+            if (texts[i].empty())
+                texts[i] = std::string(text) + (i == 1 || i == 2 ? kCommonHelp : "");
+            return texts[i].c_str();
+        }
+    return text;
+}
+
+}  // namespace
+
+const char* commandHelp(const std::string& command)
+{
+    if (command == "info")
+        return withCommon(kInfoHelp);
+    if (command == "render")
+        return withCommon(kRenderHelp);
+    if (command == "mix")
+        return withCommon(kMixHelp);
+    if (command == "plot")
+        return withCommon(kPlotHelp);
+    return nullptr;
+}
+
 const char* const kHelpText = R"(velmora4: run audio files through a VST 2.4 plug-in (by default Velmora4)
 
 usage:
-  velmora4 info [--plugin PATH]
-  velmora4 render IN OUT [--set NAME=VALUE ...] [options]
-  velmora4 mix -o OUT [--dry OUT2] [--report OUT.svg] [--bus-set NAME=VALUE ...]
-               [STEM[:NAME=VALUE,...] ...] [options]
-  velmora4 plot OUT.svg [--plugin PATH] [--precision 32|64] [--force]
-  velmora4 --help | --version
+  velmora4 info [-p PLUGIN] [--json]
+  velmora4 render IN OUT [-s NAME=VALUE ...] [options]
+  velmora4 render IN... --out-dir DIR [options]
+  velmora4 mix -o OUT [--dry OUT2] [--report OUT.svg] [STEM[:NAME=VALUE,...] ...] [options]
+  velmora4 plot OUT.svg [options]
+  velmora4 COMMAND --help | velmora4 --help | velmora4 --version
 
 commands:
-  info     identity, inputs and outputs, flags and parameters of the plug-in
-  render   process IN into OUT with one instance
-  mix      one channel instance (Cha/Bus 0.0) per stem, the outputs summed in
-           double precision in stem order, one bus instance (Cha/Bus 1.0) on
-           the sum, written to OUT. Stem options set that stem's parameters,
-           e.g. song/bass.wav:pan=0.3,fader=0.8 (a trailing ':' ends a file
-           name that itself contains ':'). Stems shorter than the longest are
-           padded with silence; all stems must share one sample rate.
-           --dry OUT2: the plain sum: every stem through one more instance
-           with the same settings at Cha/Bus 0.5 (dry: the same pan law,
-           fader and smoothing, no shaping), summed the same way, no bus.
-           --report OUT.svg: levels and spectrum of the mix against the dry sum.
-           --bus-set NAME=VALUE: a setting for the bus instance.
-           Without stems: a built-in demo multitrack (six parts, 8 s, 48 kHz).
-  plot     the encode and decode transfer curves and their round trip,
-           measured by running the plug-in on a slow ramp, as an SVG picture
+  info     identity, inputs and outputs, flags, latency and parameters
+  render   process files with one instance each (any VST 2.4 plug-in)
+  mix      Velmora4 on every stem and on the bus, against the plain sum
+  plot     Velmora4's transfer curves as an SVG picture
 
-options:
-  --plugin PATH      the VST 2.4 plug-in (.so) to load; default: the Velmora4
-                     plug-in of this build (../vst/Velmora4.so next to the
-                     program), else the installed one (../lib/vst/Velmora4.so)
-  --set NAME=VALUE   set a parameter (render); may be repeated. NAME is the
-                     parameter's name (case-insensitive), its index, or its
-                     label when only one parameter has it ("mode" = Cha/Bus).
-                     VALUE is 0..1. Automation over time:
-                       NAME=V0@T0,V1@T1,...       linear between the points
-                       NAME=step:V0@T0,V1@T1,...  each value holds until the next
-                     times in s or ms (e.g. pan=0@0s,1@2.5s); before the first
-                     point the first value holds, after the last the last.
-                     Values are set between blocks, at each block's start time.
-  --block N          frames per processing call, 1..65536 (default 512)
-  --precision 32|64  32-bit (default) or 64-bit processing
-  --format F         output samples: float (32-bit float, default), double,
-                     pcm16, pcm24. The container follows the extension: .wav,
-                     .aif/.aiff, .flac (FLAC holds pcm16/pcm24 only; default pcm24).
-                     Integer outputs are clipped at full scale, not dithered.
-  --force            replace existing output files
-  --quiet            no progress display; progress goes to stderr only when
-                     stderr is a terminal, otherwise only errors are printed
-
-input: WAV, AIFF, FLAC and anything else libsndfile reads; 16/24/32-bit
-integer or 32/64-bit float; mono files are processed as stereo (the same
-signal on both sides). A plug-in with one input gets the left channel; one
-with one output feeds both sides. Outputs are written to a temporary file in
-the same directory and renamed when complete. Instances are created in a
-fixed order (mix: channels in stem order, the bus, then the dry strips) in a
-fresh process, so the same command gives the same samples every time.
+Before the first input frame every instance runs silence until its gains
+stand at their targets (Velmora4) or for --preroll; a plug-in's reported
+latency is dropped from the start and made up at the end, so outputs line
+up with their inputs. Outputs follow the input's sample format, integer
+outputs are dithered, and samples over full scale are counted and reported
+on stderr. Outputs go to a temporary file in the same folder and are renamed
+when complete.
 
 exit codes:
   0   success
@@ -69,10 +147,13 @@ exit codes:
   4   input file missing, unreadable, not audio, or more than two channels
   5   output file cannot be created or written
   6   output file exists (use --force)
-  7   plug-in cannot be loaded, or exports neither VSTPluginMain nor main
+  7   plug-in not found, cannot be loaded, or exports neither VSTPluginMain nor main
   8   plug-in entry returned no effect
   9   stems at different sample rates
-  10  plug-in cannot do what is asked (64-bit processing, no outputs)
+  10  plug-in cannot do what is asked (64-bit processing, no outputs; mix and
+      plot with a plug-in other than Velmora4)
+  11  --fail-on-clip and an output went over full scale (the files are written)
+  12  an input ends before its header says (no output; --allow-truncated)
   128+N  stopped by signal N (interrupted, or a crash inside the plug-in);
          unfinished outputs are removed
 )";

@@ -30,14 +30,21 @@ int main(int argc, char** argv)
     }
     const std::string command = all.front();
     const Args rest(all.begin() + 1, all.end());
-    bool help = command == "help";
+    bool help = false;
     for (const auto& arg : all) {
         if (arg == "--")
             break;
         help = help || arg == "--help" || arg == "-h";
     }
-    if (help) {
-        std::fputs(kHelpText, stdout);
+    // "velmora4 help mix" and "velmora4 mix --help" show the command's own help.
+    const std::string topic = command == "help" ? (rest.empty() ? "" : rest.front()) : command;
+    if (help || command == "help") {
+        const char* text = commandHelp(topic);
+        if (!text && command == "help" && !topic.empty()) {
+            std::fprintf(stderr, "velmora4: no help on \"%s\" (info, render, mix or plot)\n", topic.c_str());
+            return static_cast<int>(ExitCode::usage);
+        }
+        std::fputs(text ? text : kHelpText, stdout);
         return 0;
     }
     if (command == "--version") {

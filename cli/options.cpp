@@ -25,7 +25,8 @@ std::vector<std::string> ParsedArgs::all(const std::string& name) const
     return out;
 }
 
-ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions)
+ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<OptionDefinition>& definitions,
+                     const std::string& command)
 {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -49,23 +50,38 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, const std::vector<Opt
         }
         const OptionDefinition* definition = nullptr;
         for (const auto& s : definitions)
-            if (s.name == name)
+            if (s.name == name || (!s.shortName.empty() && s.shortName == name))
                 definition = &s;
         if (!definition)
-            throw CliError(ExitCode::usage, "unknown option " + name + " (see velmora4 --help)");
+            throw CliError(ExitCode::usage, "unknown option " + name + " for " + command + " (see velmora4 " +
+                                                command + " --help)");
         if (!definition->takesValue) {
             if (hasInline)
                 throw CliError(ExitCode::usage, "option " + name + " takes no value");
-            parsed.values.emplace(name, "");
+            parsed.values.emplace(definition->name, "");
         } else if (hasInline) {
-            parsed.values.emplace(name, inlineValue);
+            parsed.values.emplace(definition->name, inlineValue);
         } else {
             if (i + 1 >= args.size())
-                throw CliError(ExitCode::usage, "option " + name + " needs a value");
-            parsed.values.emplace(name, args[++i]);
+                throw CliError(ExitCode::usage, "option " + name + " needs a value (see velmora4 " + command +
+                                                    " --help)");
+            parsed.values.emplace(definition->name, args[++i]);
         }
     }
     return parsed;
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = text.find(separator, start);
+        pieces.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return pieces;
+        start = at + 1;
+    }
 }
 
 int parseIntOption(const std::string& text, const std::string& option, int low, int high)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -83,8 +84,16 @@ void installOutputCleanupHandlers()
         sigaction(signal, &action, nullptr);
 }
 
+bool isRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void checkOutputFree(const std::string& path, bool force)
 {
+    if (path == kStandardOutput)
+        return;
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
@@ -96,6 +105,18 @@ void checkOutputFree(const std::string& path, bool force)
 
 PendingOutput::PendingOutput(std::string finalPath, bool force) : finalPath_(std::move(finalPath)), force_(force)
 {
+    if (finalPath_ == kStandardOutput) {
+        toStandardOutput_ = true;
+        const char* dir = std::getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/velmora4-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd_ = mkstemp(name.data());
+        if (fd_ < 0)
+            fail("cannot create a temporary file in " + pattern.substr(0, pattern.rfind('/')));
+        unlink(name.data());
+        return;
+    }
     if (finalPath_.empty() || finalPath_.back() == '/')
         throw CliError(ExitCode::outputUnwritable, "cannot write \"" + finalPath_ + "\": not a file name");
     checkOutputFree(finalPath_, force_);
@@ -130,11 +151,12 @@ void PendingOutput::fail(const std::string& what) const
                                                    std::strerror(errno) + ")");
 }
 
-void PendingOutput::writeAll(const std::string& bytes)
+void PendingOutput::writeBytes(const void* data, std::size_t size)
 {
+    const char* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = write(fd_, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -143,8 +165,46 @@ void PendingOutput::writeAll(const std::string& bytes)
     }
 }
 
+void PendingOutput::writeAt(std::size_t offset, const std::string& bytes)
+{
+    if (pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size()))
+        fail("write failed");
+}
+
+void PendingOutput::copyToStandardOutput()
+{
+    if (lseek(fd_, 0, SEEK_SET) != 0)
+        fail("seek failed");
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = read(fd_, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail("read back failed");
+        if (n == 0)
+            break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw CliError(ExitCode::outputUnwritable, std::string("cannot write to standard output (") +
+                                                               std::strerror(errno) + ")");
+            done += w;
+        }
+    }
+    close(fd_);
+    fd_ = -1;
+    committed_ = true;
+}
+
 void PendingOutput::commit()
 {
+    if (toStandardOutput_) {
+        copyToStandardOutput();
+        return;
+    }
     if (fd_ >= 0) {
         if (fsync(fd_) != 0 && errno != EINVAL)
             fail("flush failed");

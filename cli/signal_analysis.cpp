@@ -1,7 +1,11 @@
 #include "signal_analysis.h"
 
+#include <ebur128.h>
+#include <kiss_fftr.h>
+
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace velmora_cli {
 
@@ -10,30 +14,6 @@ constexpr double kPi = 3.14159265358979323846;
 }
 
 double toDb(double power) { return power > 1e-20 ? 10.0 * std::log10(power) : -200.0; }
-
-void fft(std::vector<std::complex<double>>& data)
-{
-    const std::size_t n = data.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(data[i], data[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = -2.0 * kPi / static_cast<double>(len);
-        for (std::size_t start = 0; start < n; start += len)
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
-                const std::complex<double> a = data[start + k];
-                const std::complex<double> b = data[start + k + len / 2] * w;
-                data[start + k] = a + b;
-                data[start + k + len / 2] = a - b;
-            }
-    }
-}
 
 LevelTrack::LevelTrack(double sampleRate, double windowSeconds)
     : sampleRate_(sampleRate), window_(std::max<std::size_t>(1, static_cast<std::size_t>(sampleRate * windowSeconds)))
@@ -64,11 +44,17 @@ double LevelTrack::rmsDb() const
     return totalFrames_ ? toDb(totalEnergy_ / static_cast<double>(totalFrames_)) : -200.0;
 }
 
-SpectrumAverager::SpectrumAverager(std::size_t size) : size_(size), window_(size), power_(size / 2 + 1, 0.0)
+SpectrumAverager::SpectrumAverager(std::size_t size)
+    : size_(size), plan_(kiss_fftr_alloc(static_cast<int>(size), 0, nullptr, nullptr)), window_(size),
+      power_(size / 2 + 1, 0.0)
 {
+    if (!plan_)
+        throw std::bad_alloc();
     for (std::size_t i = 0; i < size; ++i)
         window_[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(size));
 }
+
+SpectrumAverager::~SpectrumAverager() { kiss_fftr_free(plan_); }
 
 void SpectrumAverager::add(const double* left, const double* right, std::size_t n)
 {
@@ -83,12 +69,14 @@ void SpectrumAverager::add(const double* left, const double* right, std::size_t 
 
 void SpectrumAverager::analyse()
 {
-    std::vector<std::complex<double>> data(size_);
+    std::vector<kiss_fft_scalar> data(size_);
+    std::vector<kiss_fft_cpx> bins(size_ / 2 + 1);
     for (std::size_t i = 0; i < size_; ++i)
-        data[i] = pending_[i] * window_[i];
-    fft(data);
+        data[i] = static_cast<kiss_fft_scalar>(pending_[i] * window_[i]);
+    kiss_fftr(static_cast<kiss_fftr_cfg>(plan_), data.data(), bins.data());
     for (std::size_t k = 0; k < power_.size(); ++k)
-        power_[k] += std::norm(data[k]);
+        power_[k] += static_cast<double>(bins[k].r) * static_cast<double>(bins[k].r) +
+                     static_cast<double>(bins[k].i) * static_cast<double>(bins[k].i);
     ++frames_;
 }
 
@@ -118,6 +106,51 @@ std::vector<std::pair<double, double>> SpectrumAverager::bands(double sampleRate
             out.emplace_back(std::sqrt(low * high), toDb(sum * scale));
     }
     return out;
+}
+
+LoudnessMeter::LoudnessMeter(double sampleRate)
+    : state_(ebur128_init(2, static_cast<unsigned long>(sampleRate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
+{
+    if (!state_)
+        throw std::bad_alloc();
+}
+
+namespace {
+ebur128_state* meter(void* state) { return static_cast<ebur128_state*>(state); }
+}  // namespace
+
+LoudnessMeter::~LoudnessMeter()
+{
+    ebur128_state* state = meter(state_);
+    ebur128_destroy(&state);
+}
+
+void LoudnessMeter::add(const double* left, const double* right, std::size_t n)
+{
+    interleaved_.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        interleaved_[2 * i] = left[i];
+        interleaved_[2 * i + 1] = right[i];
+    }
+    ebur128_add_frames_double(meter(state_), interleaved_.data(), n);
+}
+
+double LoudnessMeter::integratedLufs() const
+{
+    double lufs = -HUGE_VAL;
+    ebur128_loudness_global(meter(state_), &lufs);
+    return lufs;
+}
+
+double LoudnessMeter::truePeakDb() const
+{
+    double peak = 0.0;
+    for (unsigned int c = 0; c < 2; ++c) {
+        double p = 0.0;
+        if (ebur128_true_peak(meter(state_), c, &p) == EBUR128_SUCCESS)
+            peak = std::max(peak, p);
+    }
+    return peak > 0.0 ? 20.0 * std::log10(peak) : -HUGE_VAL;
 }
 
 }  // namespace velmora_cli

@@ -1,17 +1,15 @@
 #pragma once
 
-// Measurements for the mix report: short-term levels and an averaged
-// power spectrum (Hann windows, half overlap, radix-2 FFT).
+// Measurements for the mix report: short-term levels, an averaged power
+// spectrum (Hann windows, half overlap, kissfft's real transform), and the
+// integrated loudness and true peak of EBU R 128 (libebur128).
 
-#include <complex>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace velmora_cli {
-
-// In-place radix-2 FFT; size must be a power of two.
-void fft(std::vector<std::complex<double>>& data);
 
 class LevelTrack {
 public:
@@ -36,6 +34,9 @@ private:
 class SpectrumAverager {
 public:
     explicit SpectrumAverager(std::size_t size);
+    ~SpectrumAverager();
+    SpectrumAverager(const SpectrumAverager&) = delete;
+    SpectrumAverager& operator=(const SpectrumAverager&) = delete;
     // Feeds the mid signal (left + right) / 2.
     void add(const double* left, const double* right, std::size_t n);
     // Mean power per band in dB, bands a fraction of an octave wide from
@@ -45,10 +46,28 @@ public:
 private:
     void analyse();
     std::size_t size_;
+    void* plan_;  // kiss_fftr_cfg
     std::vector<double> window_;
     std::vector<double> pending_;
     std::vector<double> power_;
     std::size_t frames_ = 0;
+};
+
+class LoudnessMeter {
+public:
+    explicit LoudnessMeter(double sampleRate);
+    ~LoudnessMeter();
+    LoudnessMeter(const LoudnessMeter&) = delete;
+    LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+    void add(const double* left, const double* right, std::size_t n);
+    // Integrated loudness in LUFS (-inf for silence) and the true peak of
+    // both channels in dBTP.
+    double integratedLufs() const;
+    double truePeakDb() const;
+
+private:
+    void* state_ = nullptr;  // ebur128_state
+    std::vector<double> interleaved_;
 };
 
 double toDb(double power);  // 10 log10, floored at -200 dB

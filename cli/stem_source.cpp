@@ -6,15 +6,17 @@ namespace velmora_cli {
 
 void FileStem::readStereo(double* left, double* right, std::size_t n)
 {
-    std::size_t done = 0;
-    while (done < n) {
-        const std::size_t got = reader_.readStereo(left + done, right + done, n - done);
-        if (got == 0)
-            break;
-        done += got;
-    }
+    const std::size_t done = reader_.readStereo(left, right, n);
     std::fill(left + done, left + n, 0.0);
     std::fill(right + done, right + n, 0.0);
+}
+
+void FileStem::checkComplete(bool allowTruncated, bool atEnd) const
+{
+    if (!atEnd && reader_.headerTooLong())
+        reportTruncation(reader_, reader_.frames(), allowTruncated);
+    if (atEnd && reader_.readStoppedEarly())
+        reportTruncation(reader_, reader_.framesRead(), allowTruncated);
 }
 
 void MemoryStem::readStereo(double* left, double* right, std::size_t n)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio_file.h"
+#include "audio_reader.h"
 
 namespace velmora_cli {
 
@@ -17,8 +17,11 @@ public:
     virtual std::string name() const = 0;
     virtual double sampleRate() const = 0;
     virtual std::int64_t frames() const = 0;
+    virtual SampleFormat sampleFormat() const = 0;
     // Fills n frames; past the end of the stem with silence.
     virtual void readStereo(double* left, double* right, std::size_t n) = 0;
+    // Warns about (or refuses, unless allowed) a stem cut short.
+    virtual void checkComplete(bool allowTruncated, bool atEnd) const = 0;
 };
 
 class FileStem : public StemSource {
@@ -27,7 +30,9 @@ public:
     std::string name() const override { return reader_.path(); }
     double sampleRate() const override { return reader_.sampleRate(); }
     std::int64_t frames() const override { return reader_.frames(); }
+    SampleFormat sampleFormat() const override { return reader_.sampleFormat(); }
     void readStereo(double* left, double* right, std::size_t n) override;
+    void checkComplete(bool allowTruncated, bool atEnd) const override;
 
 private:
     AudioReader reader_;
@@ -43,7 +48,9 @@ public:
     std::string name() const override { return name_; }
     double sampleRate() const override { return sampleRate_; }
     std::int64_t frames() const override { return static_cast<std::int64_t>(samples_.size()); }
+    SampleFormat sampleFormat() const override { return SampleFormat::float32; }
     void readStereo(double* left, double* right, std::size_t n) override;
+    void checkComplete(bool, bool) const override {}
 
 private:
     std::string name_;

@@ -69,20 +69,78 @@ std::vector<double> niceTicks(double min, double max, int count)
     return ticks;
 }
 
+namespace {
+
+struct LegendEntry {
+    std::string label;
+    std::string color;
+    bool dashed;
+    bool box;  // a shaded stretch rather than a line
+};
+
+double legendWidth(const LegendEntry& e) { return 40.0 + 6.6 * static_cast<double>(e.label.size()) + 18.0; }
+
+// Legend entries laid out in rows across the width; returns the rows used.
+int legendRows(const std::vector<LegendEntry>& entries, double width)
+{
+    int rows = entries.empty() ? 0 : 1;
+    double x = 0.0;
+    for (const auto& e : entries) {
+        if (x > 0.0 && x + legendWidth(e) > width) {
+            ++rows;
+            x = 0.0;
+        }
+        x += legendWidth(e);
+    }
+    return rows;
+}
+
+}  // namespace
+
 std::string svgChart(const Chart& chart, double left, double top, double width, double height)
 {
-    const double headroom = 28.0 + 16.0 * static_cast<double>(chart.notes.size());
+    std::vector<LegendEntry> legend;
+    for (const auto& series : chart.series)
+        if (!series.label.empty())
+            legend.push_back({series.label, series.color, series.dashed, false});
+    if (!chart.shaded.empty() && !chart.shadedLabel.empty())
+        legend.push_back({chart.shadedLabel, "#d9d9d9", false, true});
     const double plotLeft = left + 64, plotRight = left + width - 16;
-    const double plotTop = top + headroom, plotBottom = top + height - 44;
+    const int rows = legendRows(legend, plotRight - plotLeft);
+    const double legendTop = top + 28.0 + 16.0 * static_cast<double>(chart.notes.size());
+    const double plotTop = legendTop + 18.0 * rows + (rows ? 4.0 : 0.0), plotBottom = top + height - 44;
     std::string s = "<g>\n";
     s += "<text x=\"" + number(left + 8) + "\" y=\"" + number(top + 18) +
          "\" font-size=\"15\" font-weight=\"bold\">" + svgEscape(chart.title) + "</text>\n";
     for (std::size_t i = 0; i < chart.notes.size(); ++i)
         s += "<text x=\"" + number(left + 8) + "\" y=\"" + number(top + 36 + 16.0 * static_cast<double>(i)) +
-             "\" font-size=\"12\" fill=\"#444\">" + svgEscape(chart.notes[i]) + "</text>\n";
+             "\" font-size=\"12\" fill=\"#444\" xml:space=\"preserve\">" + svgEscape(chart.notes[i]) + "</text>\n";
+    double lx = plotLeft, ly = legendTop + 12;
+    for (const auto& e : legend) {
+        if (lx > plotLeft && lx + legendWidth(e) > plotRight) {
+            lx = plotLeft;
+            ly += 18;
+        }
+        if (e.box)
+            s += "<rect x=\"" + number(lx) + "\" y=\"" + number(ly - 10) + "\" width=\"24\" height=\"10\" fill=\"" +
+                 e.color + "\"/>\n";
+        else
+            s += "<line x1=\"" + number(lx) + "\" y1=\"" + number(ly - 4) + "\" x2=\"" + number(lx + 24) + "\" y2=\"" +
+                 number(ly - 4) + "\" stroke=\"" + e.color + "\" stroke-width=\"2.5\"" +
+                 (e.dashed ? " stroke-dasharray=\"6 4\"" : "") + "/>\n";
+        s += "<text x=\"" + number(lx + 30) + "\" y=\"" + number(ly) + "\" font-size=\"12\">" + svgEscape(e.label) +
+             "</text>\n";
+        lx += legendWidth(e);
+    }
     s += "<rect x=\"" + number(plotLeft) + "\" y=\"" + number(plotTop) + "\" width=\"" +
          number(plotRight - plotLeft) + "\" height=\"" + number(plotBottom - plotTop) +
          "\" fill=\"#fbfbfb\" stroke=\"#888\"/>\n";
+    for (const auto& stretch : chart.shaded) {
+        const double x0 = position(chart.x, stretch.first, plotLeft, plotRight);
+        const double x1 = position(chart.x, stretch.second, plotLeft, plotRight);
+        s += "<rect x=\"" + number(x0) + "\" y=\"" + number(plotTop) + "\" width=\"" + number(std::max(x1 - x0, 1.0)) +
+             "\" height=\"" + number(plotBottom - plotTop) + "\" fill=\"#d9d9d9\"/>\n";
+    }
     for (double t : chart.x.ticks) {
         const double px = position(chart.x, t, plotLeft, plotRight);
         s += "<line x1=\"" + number(px) + "\" y1=\"" + number(plotTop) + "\" x2=\"" + number(px) + "\" y2=\"" +
@@ -101,7 +159,6 @@ std::string svgChart(const Chart& chart, double left, double top, double width, 
          "\" font-size=\"12\" text-anchor=\"middle\">" + svgEscape(chart.x.label) + "</text>\n";
     s += "<text transform=\"translate(" + number(left + 16) + " " + number((plotTop + plotBottom) / 2) +
          ") rotate(-90)\" font-size=\"12\" text-anchor=\"middle\">" + svgEscape(chart.y.label) + "</text>\n";
-    double legendY = plotTop + 16;
     for (const auto& series : chart.series) {
         std::string points;
         for (const auto& p : series.points) {
@@ -113,16 +170,8 @@ std::string svgChart(const Chart& chart, double left, double top, double width, 
                       number(position(chart.y, p.second, plotBottom, plotTop)) + " ";
         }
         const std::string dash = series.dashed ? " stroke-dasharray=\"6 4\"" : "";
-        s += "<polyline fill=\"none\" stroke=\"" + series.color + "\" stroke-width=\"1.6\"" + dash + " points=\"" +
-             points + "\"/>\n";
-        if (!series.label.empty()) {
-            s += "<line x1=\"" + number(plotLeft + 10) + "\" y1=\"" + number(legendY - 4) + "\" x2=\"" +
-                 number(plotLeft + 34) + "\" y2=\"" + number(legendY - 4) + "\" stroke=\"" + series.color +
-                 "\" stroke-width=\"2\"" + dash + "/>\n";
-            s += "<text x=\"" + number(plotLeft + 40) + "\" y=\"" + number(legendY) + "\" font-size=\"12\">" +
-                 svgEscape(series.label) + "</text>\n";
-            legendY += 16;
-        }
+        s += "<polyline fill=\"none\" stroke=\"" + series.color + "\" stroke-width=\"" + number(series.width) + "\"" +
+             dash + " stroke-linejoin=\"round\" points=\"" + points + "\"/>\n";
     }
     s += "</g>\n";
     return s;

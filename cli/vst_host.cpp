@@ -214,6 +214,18 @@ void PluginInstance::setParameter(int index, float value) { effect_->setParamete
 
 float PluginInstance::getParameter(int index) { return effect_->getParameter(effect_, index); }
 
+bool PluginInstance::valueFromText(int index, const std::string& text, float& value)
+{
+    const float before = getParameter(index);
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    if (dispatch(effString2Parameter, index, 0, buffer.data()) == 0)
+        return false;
+    value = getParameter(index);
+    setParameter(index, before);
+    return true;
+}
+
 void PluginInstance::process(const double* inL, const double* inR, double* outL, double* outR, int frames)
 {
     const auto n = static_cast<std::size_t>(frames);

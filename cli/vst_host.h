@@ -64,6 +64,11 @@ public:
     ParameterInfo parameter(int index);
     void setParameter(int index, float value);
     float getParameter(int index);
+    // The value a text stands for, where the plug-in converts texts
+    // (effString2Parameter); the parameter keeps its value.
+    bool valueFromText(int index, const std::string& text, float& value);
+    // Frames the plug-in delays its output by (its initial delay).
+    int latency() const { return effect_->initialDelay > 0 ? effect_->initialDelay : 0; }
 
     std::string effectString(VstInt32 opcode);  // effGetEffectName and friends
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,

@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build and the tests need. Idempotent.
+# Installs the Debian packages the build needs. Idempotent and
+# non-interactive. "install-deps.sh main" installs only what the main job
+# needs (the command-line host and the Linux plug-in); without an argument,
+# everything the tests and benchmarks need too.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config git
+main_packages=(
+  build-essential cmake pkg-config
+  libsndfile1-dev libebur128-dev libkissfft-dev
+)
+test_packages=(
+  git
   libgtest-dev libgmock-dev libbenchmark-dev
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 wine32:i386
-  libsndfile1-dev sox
+  sox
   valgrind clang libclang-rt-14-dev
   ardour lsp-plugins-vst
 )
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+case "${1:-all}" in
+  main) packages=("${main_packages[@]}") ;;
+  all) packages=("${main_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [main|all]" >&2; exit 2 ;;
+esac
+
+# sudo resets the environment: the non-interactive setting goes on its
+# command line.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo DEBIAN_FRONTEND=noninteractive); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,8 +38,11 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+for p in "${missing[@]}"; do
+  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+    break
+  fi
+done
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The main job: set up, build, and mix the demo multitrack into out/.
+# The main job: set up what it needs, build the command-line host and the
+# plug-in, and mix the demo multitrack into out/. (scripts/test.sh sets up
+# and runs everything else.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/install-deps.sh" main
+"$root/scripts/build.sh" main
 mkdir -p "$root/out"
 # The built-in demo multitrack through the console: the mix, the plain sum
 # of the same panned and faded parts, the comparison picture and the curves.

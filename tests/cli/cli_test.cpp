@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cli_paths.h"
+#include "engine/block_timing.h"
 #include "support/signals.h"
 #include "test_host.h"
 
@@ -52,6 +53,18 @@ void runAt(int precision, TestEffect& fx, const std::vector<double>& l, const st
     outR.assign(gr.begin(), gr.end());
 }
 
+// What the program runs before the input: silence at the starting values
+// for three control intervals at the instance's Smooth, in plug-in blocks.
+void preroll(int precision, TestEffect& fx, float rate, float smooth, int block)
+{
+    const int frames = 3 * velmora::beginBlock(rate, smooth).interval;
+    for (int done = 0; done < frames; done += block) {
+        const auto n = static_cast<std::size_t>(std::min(block, frames - done));
+        std::vector<double> zero(n, 0.0), l(n), r(n);
+        runAt(precision, fx, zero, zero, l, r);
+    }
+}
+
 class MixByHand : public ::testing::TestWithParam<int> {};
 
 // Three stems (stereo float, mono 24-bit, stereo 16-bit AIFF) of different
@@ -79,7 +92,9 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
         args.push_back(s.argument);
     const RunResult run = velmora4(args, dir);
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The stems add up above full scale: one warning line per output.
+    EXPECT_EQ(run.err.rfind("velmora4: warning: " + dir / "mix.wav" + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nvelmora4: warning: " + dir / "dry.wav" + ": "), std::string::npos) << run.err;
 
     // The same instances in the same creation order: channels, bus, dry.
     std::srand(1);
@@ -102,6 +117,12 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
             dry.back()->set(p.index, p.value);
         dry.back()->set(0, 0.5f);
     }
+    for (std::size_t s = 0; s < stems.size(); ++s) {
+        const float smooth = s == 1 ? 0.1f : 0.5f;
+        preroll(precision, *channels[s], static_cast<float>(rate), smooth, block);
+        preroll(precision, *dry[s], static_cast<float>(rate), smooth, block);
+    }
+    preroll(precision, bus, static_cast<float>(rate), 0.2f, block);
 
     const std::size_t length = 5000;
     std::vector<double> expectMix, expectDry;
@@ -154,9 +175,10 @@ TEST_P(MixByHand, MixAndDrySumEqualTheSameInstancesRunThroughTheEntry)
 
 INSTANTIATE_TEST_SUITE_P(Precisions, MixByHand, ::testing::Values(32, 64));
 
-// Automation: linear and stepwise courses and a constant by index, set at
-// each block's start time, against the values a host computes by hand.
-TEST(Render, FollowsAutomationBetweenBlocks)
+// Automation: linear and stepwise courses and a constant by index. The
+// program sets them at each block's start and on the frames of the points
+// (1323 and 2205 here), which a host by hand cuts its blocks at too.
+TEST(Render, AppliesAutomationOnThePointsFrames)
 {
     TempDir dir;
     const int rate = 44100, block = 256, frames = 8820;
@@ -171,19 +193,28 @@ TEST(Render, FollowsAutomationBetweenBlocks)
     std::srand(1);
     TestLibrary library(velmoraPlugin());
     TestEffect fx(library, static_cast<float>(rate), block);
-    std::vector<double> expect;
-    for (int start = 0; start < frames; start += block) {
-        const int n = std::min(block, frames - start);
-        const double t = static_cast<double>(start) / rate;
-        fx.set(2, t < 0.05 ? static_cast<float>(t / 0.05) : 1.0f);
-        fx.set(3, t < 0.03 ? 1.0f : 0.5f);
+    const auto setAt = [&](int frame) {
+        fx.set(2, frame < 2205 ? static_cast<float>(frame / 2205.0) : 1.0f);
+        fx.set(3, frame < 1323 ? 1.0f : 0.5f);
         fx.set(1, 0.25f);
+    };
+    setAt(0);
+    preroll(32, fx, static_cast<float>(rate), 0.25f, block);
+    std::vector<double> expect;
+    for (int start = 0; start < frames;) {
+        int stop = std::min(start + block, frames);
+        for (int point : {1323, 2205})
+            if (start < point && point < stop)
+                stop = point;
+        const int n = stop - start;
+        setAt(start);
         std::vector<float> ol(static_cast<std::size_t>(n)), orr(static_cast<std::size_t>(n));
         fx.run32(&inL[static_cast<std::size_t>(start)], &inR[static_cast<std::size_t>(start)], ol.data(), orr.data(), n);
         for (int i = 0; i < n; ++i) {
             expect.push_back(ol[static_cast<std::size_t>(i)]);
             expect.push_back(orr[static_cast<std::size_t>(i)]);
         }
+        start = stop;
     }
     EXPECT_EQ(mismatches(readAudio(dir / "out.wav").samples, expect), 0u);
 }

@@ -29,7 +29,7 @@ std::string line(const char* format, ...)
 // What info prints is what the plug-in answers through its entry.
 TEST(Info, ReportsWhatThePluginAnswers)
 {
-    for (const std::string plugin : {velmoraPlugin(), lspPlugin("comp-delay-stereo"), lspPlugin("gate-mono")}) {
+    for (const std::string& plugin : {velmoraPlugin(), lspPlugin("comp-delay-stereo"), lspPlugin("gate-mono")}) {
         SCOPED_TRACE(plugin);
         TempDir dir;
         const RunResult run = velmora4({"info", "--plugin", plugin}, dir);
@@ -120,6 +120,8 @@ struct FormatCase {
 };
 
 // Containers by extension, samples by --format; inputs of every kind.
+// Every encoding holds the same 64-bit render to within its resolution
+// (integer outputs: half a step of rounding and up to one step of dither).
 TEST(Formats, OutputContainerAndSamplesAsAsked)
 {
     TempDir dir;
@@ -130,10 +132,10 @@ TEST(Formats, OutputContainerAndSamplesAsAsked)
     writeAudio(dir / "inf.wav", 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {l, r});
     for (const char* in : {"in16.aiff", "in24.flac", "inf.wav"}) {
         const std::vector<FormatCase> cases{
-            {"a.wav", nullptr, SF_FORMAT_WAV | SF_FORMAT_FLOAT},     {"b.wav", "pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-            {"c.wav", "double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},   {"d.aiff", "pcm24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+            {"c.wav", "double", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},   {"a.wav", "float", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+            {"b.wav", "pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16},    {"d.aiff", "pcm24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
             {"e.aif", "float", SF_FORMAT_AIFF | SF_FORMAT_FLOAT},    {"f.flac", nullptr, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-            {"g.FLAC", "pcm16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+            {"g.FLAC", "pcm16", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},  {"h.wav", "pcm32", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
         };
         std::vector<double> reference;
         for (const auto& c : cases) {
@@ -145,17 +147,21 @@ TEST(Formats, OutputContainerAndSamplesAsAsked)
             const RunResult run = velmora4(args, dir);
             ASSERT_EQ(run.code, 0) << run.err;
             const Audio a = readAudio(out);
-            EXPECT_EQ(a.format, c.expected);
+            const int expected = std::string(in) == "in16.aiff" && !c.format ? (SF_FORMAT_FLAC | SF_FORMAT_PCM_16)
+                                                                             : c.expected;
+            EXPECT_EQ(a.format, expected);
             EXPECT_EQ(a.channels, 2);
             ASSERT_EQ(a.frames(), static_cast<std::size_t>(frames));
             if (reference.empty())
                 reference = a.samples;
-            // Every encoding holds the same render to within its resolution.
-            const double step = (c.expected & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 ? 1.0 / 32768 : 1.0 / 8388608;
+            const int sub = expected & SF_FORMAT_SUBMASK;
+            const double step = sub == SF_FORMAT_PCM_16 ? 1.0 / 32768 : sub == SF_FORMAT_PCM_24 ? 1.0 / 8388608
+                                                                      : sub == SF_FORMAT_PCM_32 ? 1.0 / 2147483648.0
+                                                                                                : 0x1p-24;
             double worst = 0.0;
             for (std::size_t i = 0; i < a.samples.size(); ++i)
                 worst = std::max(worst, std::fabs(a.samples[i] - reference[i]));
-            EXPECT_LE(worst, step);
+            EXPECT_LE(worst, 1.5 * step);
         }
     }
 }
@@ -197,6 +203,31 @@ TEST(Demo, MixWritesMixDrySumAndReportTheSameEveryRun)
     EXPECT_NE(svg.find("console sum"), std::string::npos);
 }
 
+// The report of one stem with a silent stretch: the figures of both sums
+// side by side, the residual panels, the silence marked.
+TEST(Report, FiguresResidualAndSilence)
+{
+    TempDir dir;
+    auto tone = velmora_test::sine(48000 * 3, 0.5, 0.01);
+    std::fill(tone.begin() + 48000, tone.begin() + 96000, 0.0f);
+    writeAudio(dir / "a.wav", 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {tone, tone});
+    const RunResult run = velmora4(
+        {"mix", "-p", velmoraPlugin(), "-o", dir / "mix.wav", "--report", dir / "report.svg", dir / "a.wav"}, dir);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string svg = slurp(dir / "report.svg");
+    for (const char* text : {"plain sum of 1 stem:", "console sum  integrated", "plain sum    integrated", " LUFS ",
+                             " dBTP ", "no overs in the file", "(not written)", "Residual (console sum minus plain sum)",
+                             "Residual spectrum", "silence in the plain sum"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    // The silent second is shaded: one grey stretch from about 1 s to 2 s
+    // on each time panel (three of them).
+    std::size_t shades = 0;
+    for (std::size_t at = svg.find("fill=\"#d9d9d9\"/>"); at != std::string::npos;
+         at = svg.find("fill=\"#d9d9d9\"/>", at + 1))
+        ++shades;
+    EXPECT_EQ(shades, 3u + 3u);  // three stretches and three legend boxes
+}
+
 TEST(Plot, DrawsTheCurvesOfAPluginWithAModeControl)
 {
     TempDir dir;
@@ -205,9 +236,10 @@ TEST(Plot, DrawsTheCurvesOfAPluginWithAModeControl)
     const std::string svg = slurp(dir / "curves.svg");
     for (const char* text : {"channel encode", "bus decode", "encode then decode", "</svg>"})
         EXPECT_NE(svg.find(text), std::string::npos) << text;
-    // A plug-in without a Cha/Bus control has no curves to draw.
+    // Another plug-in has no such curves to draw.
     const RunResult other = velmora4({"plot", dir / "other.svg", "--plugin", lspPlugin("comp-delay-stereo")}, dir);
-    EXPECT_EQ(other.code, 3);
+    EXPECT_EQ(other.code, 10);
+    EXPECT_NE(other.err.find("Velmora4"), std::string::npos) << other.err;
     EXPECT_FALSE(exists(dir / "other.svg"));
 }
 

@@ -49,6 +49,45 @@ TEST(Errors, EachKindHasItsCodeAndLeavesNoOutput)
         {"precision 48", 2, [&](const TempDir& d) { return render(d, d / "out.wav", {"--precision", "48"}); }},
         {"unknown extension", 2, [&](const TempDir& d) { return render(d, d / "out.mp3", {}); }},
         {"float FLAC", 2, [&](const TempDir& d) { return render(d, d / "out.flac", {"--format", "float"}); }},
+        {"stem option without a value", 2,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", d / "in.wav:pan"};
+         }},
+        {"empty stem option", 2,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav",
+                                             d / "in.wav:pan=0.2,,fader=0.3"};
+         }},
+        {"automation inside a stem option", 2,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", d / "in.wav:pan=0@1s"};
+         }},
+        {"--stem-set past the last stem", 2,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", "--stem-set", "2:pan=0",
+                                             d / "in.wav"};
+         }},
+        {"report not .svg", 2,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", "--report", d / "x.png",
+                                             d / "in.wav"};
+         }},
+        {"fader above 0 dB", 2, [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "fader=+3dB"}); }},
+        {"decibels for pan", 2, [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "pan=-6dB"}); }},
+        {"text Velmora4 does not convert", 2,
+         [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "pan=left"}); }},
+        {"standard output without --type", 2, [&](const TempDir& d) { return render(d, "-", {}); }},
+        {"unknown --type", 2, [&](const TempDir& d) { return render(d, d / "out.wav", {"--type", "mp3"}); }},
+        {"--channels 1 for a stereo input", 2,
+         [&](const TempDir& d) { return render(d, d / "out.wav", {"--channels", "1"}); }},
+        {"--preroll and --no-preroll", 2,
+         [&](const TempDir& d) { return render(d, d / "out.wav", {"--preroll", "1s", "--no-preroll"}); }},
+        {"clock time with 60 seconds", 2,
+         [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "pan=0@0:60,1@2:00"}); }},
+        {"sample frames with a fraction", 2,
+         [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "pan=0@0smp,1@2.5smp"}); }},
+        {"unknown option of a command", 2,
+         [&](const TempDir& d) { return std::vector<std::string>{"info", "--plugin", plugin, "--out-dir", d.path()}; }},
         {"mix without -o", 2,
          [&](const TempDir& d) { return std::vector<std::string>{"mix", "--plugin", plugin, d / "in.wav"}; }},
         {"same file twice", 2,
@@ -57,6 +96,10 @@ TEST(Errors, EachKindHasItsCodeAndLeavesNoOutput)
          }},
         {"unknown parameter", 3, [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "nosuch=0.5"}); }},
         {"index out of range", 3, [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "4=0.5"}); }},
+        {"plug-in name found nowhere", 7,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"render", d / "in.wav", d / "out.wav", "--plugin", "no-such-plugin"};
+         }},
         {"unknown stem option", 3,
          [&](const TempDir& d) {
              return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", d / "in.wav:volume=0.5"};
@@ -84,7 +127,7 @@ TEST(Errors, EachKindHasItsCodeAndLeavesNoOutput)
         {"report exists", 6,
          [&](const TempDir& d) {
              return std::vector<std::string>{"mix",         "--plugin", plugin,      "-o",
-                                             d / "out.wav", "--report", d / "old.wav", d / "in.wav"};
+                                             d / "out.wav", "--report", d / "old.svg", d / "in.wav"};
          }},
         {"plug-in not a library", 7,
          [&](const TempDir& d) {
@@ -111,6 +154,19 @@ TEST(Errors, EachKindHasItsCodeAndLeavesNoOutput)
          [&](const TempDir& d) {
              return std::vector<std::string>{"render", d / "in.wav", d / "out.wav", "--plugin", CRASHING_PLUGIN};
          }},
+        {"mix with another plug-in", 10,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"mix", "--plugin", lspPlugin("comp-delay-stereo"), "-o", d / "out.wav",
+                                             d / "in.wav"};
+         }},
+        {"cut input", 12,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"render", d / "cut.wav", d / "out.wav", "--plugin", plugin};
+         }},
+        {"cut stem", 12,
+         [&](const TempDir& d) {
+             return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", d / "in.wav", d / "cut.wav"};
+         }},
         {"no 64-bit processing", 10,
          [&](const TempDir& d) {
              return std::vector<std::string>{"render",    d / "in.wav", d / "out.wav", "--plugin",
@@ -127,6 +183,11 @@ TEST(Errors, EachKindHasItsCodeAndLeavesNoOutput)
         writeAudio(dir / "three.wav", 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {tone, tone, tone});
         writeAudio(dir / "old.wav", 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {tone});
         { std::ofstream(dir / "text.txt") << "not audio\n"; }
+        { std::ofstream(dir / "old.svg") << "<svg/>\n"; }
+        {
+            const std::string whole = slurp(dir / "in.wav");
+            std::ofstream(dir / "cut.wav", std::ios::binary) << whole.substr(0, whole.size() / 2);
+        }
         const std::string oldBytes = slurp(dir / "old.wav");
         const auto before = dir.entries();
 
