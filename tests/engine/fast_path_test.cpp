@@ -11,11 +11,14 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "engine/velmora_engine.h"
 #include "support/literal_reference.h"
 #include "support/signals.h"
+
+#if VELMORA_BLOCK_PATH  // x86 only: the denormal modes are set through MXCSR
+#include <xmmintrin.h>
+#endif
 
 using namespace velmora;
 
