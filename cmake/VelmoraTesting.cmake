@@ -15,6 +15,37 @@ function(velmora_windows_program target)
   target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -static)
 endfunction()
 
+# velmora_cross_program(<target>): in a cross sub-build, puts <target> where
+# the native build's tests run it from: a Windows program as above, or an
+# arm64 program of the same name in the arm64 bin folder.
+function(velmora_cross_program target)
+  if(WIN32)
+    velmora_windows_program(${target})
+  else()
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VELMORA_ARM64_BIN_DIR}")
+  endif()
+endfunction()
+
+# velmora_add_arm64_test(NAME <test> COMMAND <program> [<arg> ...]
+#                        [TIMEOUT <s>] [FIXTURES_SETUP <f>] [ENVIRONMENT <var=value> ...]):
+# runs an arm64 program of the arm64 bin folder under qemu-aarch64, with
+# the cross toolchain's C and C++ libraries.
+function(velmora_add_arm64_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;FIXTURES_SETUP" "COMMAND;ENVIRONMENT")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 600)
+  endif()
+  list(POP_FRONT arg_COMMAND program)
+  add_test(NAME ${arg_NAME} COMMAND ${VELMORA_ARM64_RUN} ${VELMORA_ARM64_BIN_DIR}/${program} ${arg_COMMAND})
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS arm64)
+  if(arg_ENVIRONMENT)
+    set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
+  endif()
+  if(arg_FIXTURES_SETUP)
+    set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_SETUP ${arg_FIXTURES_SETUP})
+  endif()
+endfunction()
+
 # velmora_add_wine_test(NAME <test> COMMAND <program.exe> [<arg> ...]
 #                       [TIMEOUT <s>] [FIXTURES_SETUP <f>]): runs a Windows
 # program under Wine in the build's own prefix, once the prefix exists.
@@ -31,6 +62,9 @@ function(velmora_add_wine_test)
   endif()
 endfunction()
 
+if(VELMORA_ARM64)
+  set(VELMORA_ARM64_RUN ${VELMORA_QEMU_AARCH64} -L ${VELMORA_AARCH64_SYSROOT})
+endif()
 if(VELMORA_WINE)
   set(VELMORA_WINE_ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix")
 endif()

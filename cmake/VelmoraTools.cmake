@@ -18,6 +18,33 @@ if(VELMORA_BUILD_WINDOWS AND NOT CMAKE_CROSSCOMPILING)
   endforeach()
 endif()
 
+# The arm64 build: Debian's aarch64 cross compiler, and qemu-aarch64 to run
+# its test programs and count their instructions; its engine tests compile
+# GoogleTest from the sources libgtest-dev ships.
+set(VELMORA_ARM64 OFF)
+if(VELMORA_BUILD_ARM64 AND NOT CMAKE_CROSSCOMPILING)
+  find_program(VELMORA_AARCH64_GXX aarch64-linux-gnu-g++)
+  find_program(VELMORA_QEMU_AARCH64 qemu-aarch64)
+  set(VELMORA_AARCH64_SYSROOT /usr/aarch64-linux-gnu)
+  set(VELMORA_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the arm64 build")
+  set(arm64_missing)
+  if(NOT VELMORA_AARCH64_GXX)
+    list(APPEND arm64_missing "aarch64-linux-gnu-g++ (apt-get install g++-aarch64-linux-gnu)")
+  endif()
+  if(NOT VELMORA_QEMU_AARCH64)
+    list(APPEND arm64_missing "qemu-aarch64 (apt-get install qemu-user)")
+  endif()
+  if(VELMORA_BUILD_TESTS AND NOT EXISTS "${VELMORA_GTEST_SOURCE_DIR}/CMakeLists.txt")
+    list(APPEND arm64_missing "GoogleTest sources in ${VELMORA_GTEST_SOURCE_DIR} (apt-get install libgtest-dev)")
+  endif()
+  if(arm64_missing)
+    list(JOIN arm64_missing ", " arm64_missing)
+    message(STATUS "arm64 build off: ${arm64_missing} not found")
+  else()
+    set(VELMORA_ARM64 ON)
+  endif()
+endif()
+
 # Wine runs the Windows test programs.
 set(VELMORA_WINE "")
 if(VELMORA_WINDOWS_ARCHS AND VELMORA_BUILD_TESTS)
