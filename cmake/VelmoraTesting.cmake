@@ -26,18 +26,24 @@ function(velmora_cross_program target)
   endif()
 endfunction()
 
-# velmora_add_arm64_test(NAME <test> COMMAND <program> [<arg> ...]
-#                        [TIMEOUT <s>] [FIXTURES_SETUP <f>] [ENVIRONMENT <var=value> ...]):
-# runs an arm64 program of the arm64 bin folder under qemu-aarch64, with
-# the cross toolchain's C and C++ libraries.
-function(velmora_add_arm64_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;FIXTURES_SETUP" "COMMAND;ENVIRONMENT")
+# velmora_add_emulated_test(NAME <test> RUNNER <command ...> COMMAND <program> [<arg> ...]
+#                           [PROGRAM_DIR <dir>] [TIMEOUT <s>] [FIXTURES_SETUP <f>]
+#                           [ENVIRONMENT <var=value> ...] [PROPERTIES <property> <value> ...]):
+# runs a program of another platform (in PROGRAM_DIR, if given) through the
+# command that runs it here (Wine, qemu-aarch64); ten minutes at most unless
+# told otherwise.
+function(velmora_add_emulated_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;PROGRAM_DIR;TIMEOUT;FIXTURES_SETUP"
+    "RUNNER;COMMAND;ENVIRONMENT;PROPERTIES")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 600)
   endif()
-  list(POP_FRONT arg_COMMAND program)
-  add_test(NAME ${arg_NAME} COMMAND ${VELMORA_ARM64_RUN} ${VELMORA_ARM64_BIN_DIR}/${program} ${arg_COMMAND})
-  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS arm64)
+  if(arg_PROGRAM_DIR)
+    list(POP_FRONT arg_COMMAND program)
+    list(PREPEND arg_COMMAND "${arg_PROGRAM_DIR}/${program}")
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND ${arg_RUNNER} ${arg_COMMAND})
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
   if(arg_ENVIRONMENT)
     set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
   endif()
@@ -46,20 +52,21 @@ function(velmora_add_arm64_test)
   endif()
 endfunction()
 
+# velmora_add_arm64_test(NAME <test> COMMAND <program> [<arg> ...] [TIMEOUT <s>]
+#                        [FIXTURES_SETUP <f>] [ENVIRONMENT <var=value> ...]):
+# runs a program of the arm64 bin folder under qemu-aarch64, with the cross
+# toolchain's C and C++ libraries; label arm64.
+function(velmora_add_arm64_test)
+  velmora_add_emulated_test(${ARGN} RUNNER ${VELMORA_ARM64_RUN} PROGRAM_DIR ${VELMORA_ARM64_BIN_DIR}
+    PROPERTIES LABELS arm64)
+endfunction()
+
 # velmora_add_wine_test(NAME <test> COMMAND <program.exe> [<arg> ...]
 #                       [TIMEOUT <s>] [FIXTURES_SETUP <f>]): runs a Windows
 # program under Wine in the build's own prefix, once the prefix exists.
 function(velmora_add_wine_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;FIXTURES_SETUP" "COMMAND")
-  if(NOT arg_TIMEOUT)
-    set(arg_TIMEOUT 600)
-  endif()
-  add_test(NAME ${arg_NAME} COMMAND ${VELMORA_WINE} ${arg_COMMAND})
-  set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${VELMORA_WINE_ENVIRONMENT}" TIMEOUT ${arg_TIMEOUT}
-    FIXTURES_REQUIRED wine_prefix)
-  if(arg_FIXTURES_SETUP)
-    set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_SETUP ${arg_FIXTURES_SETUP})
-  endif()
+  velmora_add_emulated_test(${ARGN} RUNNER ${VELMORA_WINE} ENVIRONMENT ${VELMORA_WINE_ENVIRONMENT}
+    PROPERTIES FIXTURES_REQUIRED wine_prefix)
 endfunction()
 
 if(VELMORA_ARM64)
