@@ -1,6 +1,9 @@
 // Processes a fixed signal through one variant and one path, for instruction
-// counts under valgrind --tool=callgrind (see bench/README.md):
-//   engine_callgrind_driver <stereo32|stereo64|mono32> <baseline|engine|none> [mode] [block]
+// counts under valgrind --tool=callgrind or, for arm64, qemu-aarch64 (see
+// bench/README.md):
+//   engine_callgrind_driver <stereo32|stereo64|mono32> <baseline|frame|engine|none> [mode] [block]
+// "frame" is the frame-by-frame pipeline (engine/frame.h), "engine" the
+// entry points, which take the block path where the processor has lanes.
 // "none" only sets up the signal: subtract its count to get the processing's.
 // The baseline is the literal evaluation when tests/support/literal_reference.h
 // is present, otherwise the frame-by-frame pipeline. Prints a checksum so the
@@ -43,11 +46,13 @@ double checksum(const std::vector<T>& v)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <stereo32|stereo64|mono32> <baseline|engine|none> [mode] [block]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <stereo32|stereo64|mono32> <baseline|frame|engine|none> [mode] [block]\n",
+                     argv[0]);
         return 2;
     }
     const std::string variant = argv[1];
     const bool engine = std::strcmp(argv[2], "engine") == 0;
+    const bool frame = std::strcmp(argv[2], "frame") == 0;
     const bool process = std::strcmp(argv[2], "none") != 0;
     const float mode = argc > 3 ? static_cast<float>(std::atof(argv[3])) : 0.0f;
     const std::size_t block = argc > 4 ? static_cast<std::size_t>(std::atol(argv[4])) : 512;
@@ -93,24 +98,33 @@ int main(int argc, char** argv)
         if (variant == "stereo32") {
             if (engine)
                 processStereo32(stereo, view, 44100.0, &inL[at], &inR[at], &outL[at], &outR[at], sn);
+            else if (frame)
+                scalar::processStereo32(stereo, view, 44100.0, &inL[at], &inR[at], &outL[at], &outR[at], sn);
             else
                 base::processStereo32(baseStereo, view, 44100.0, &inL[at], &inR[at], &outL[at], &outR[at], sn);
         } else if (variant == "stereo64") {
             if (engine)
                 processStereo64(stereo, view, 44100.0, &inL64[at], &inR64[at], &outL64[at], &outR64[at], sn);
+            else if (frame)
+                scalar::processStereo64(stereo, view, 44100.0, &inL64[at], &inR64[at], &outL64[at], &outR64[at], sn);
             else
                 base::processStereo64(baseStereo, view, 44100.0, &inL64[at], &inR64[at], &outL64[at], &outR64[at],
                                       sn);
         } else {
             if (engine)
                 processMono32(mono, view, 44100.0, &inL[at], &outL[at], un, 1u);
+            else if (frame)
+                scalar::processMono32(mono, view, 44100.0, &inL[at], &outL[at], un, 1u);
             else
                 base::processMono32(baseMono, view, 44100.0, &inL[at], &outL[at], un, 1u);
         }
     }
 #if VELMORA_BLOCK_PATH
     const block::LaneSet lanes = block::widestLaneSet();
-    const char* laneName = lanes == block::LaneSet::avx512 ? "avx512" : lanes == block::LaneSet::avx2 ? "avx2" : "sse2";
+    const char* laneName = lanes == block::LaneSet::avx512 ? "avx512"
+                           : lanes == block::LaneSet::avx2 ? "avx2"
+                           : lanes == block::LaneSet::neon ? "neon"
+                                                            : "sse2";
 #else
     const char* laneName = "none";
 #endif

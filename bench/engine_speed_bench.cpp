@@ -465,10 +465,15 @@ int main(int argc, char** argv)
                     b->MinTime(0.05);
                 }
 #if VELMORA_BLOCK_PATH
-    std::vector<std::pair<block::LaneSet, const char*>> laneSets{{block::LaneSet::sse2, "sse2"}};
-    if (block::widestLaneSet() != block::LaneSet::sse2)
+    const block::LaneSet widest = block::widestLaneSet();
+    std::vector<std::pair<block::LaneSet, const char*>> laneSets;
+    if (widest == block::LaneSet::neon)
+        laneSets.push_back({block::LaneSet::neon, "neon"});
+    else
+        laneSets.push_back({block::LaneSet::sse2, "sse2"});
+    if (widest == block::LaneSet::avx2 || widest == block::LaneSet::avx512)
         laneSets.push_back({block::LaneSet::avx2, "avx2"});
-    if (block::widestLaneSet() == block::LaneSet::avx512)
+    if (widest == block::LaneSet::avx512)
         laneSets.push_back({block::LaneSet::avx512, "avx512"});
     for (Variant variant : {Variant::stereo32, Variant::stereo64, Variant::mono32})
         for (const auto& [lanes, laneName] : laneSets) {

@@ -15,22 +15,63 @@ function(velmora_windows_program target)
   target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -static)
 endfunction()
 
-# velmora_add_wine_test(NAME <test> COMMAND <program.exe> [<arg> ...]
-#                       [TIMEOUT <s>] [FIXTURES_SETUP <f>]): runs a Windows
-# program under Wine in the build's own prefix, once the prefix exists.
-function(velmora_add_wine_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;FIXTURES_SETUP" "COMMAND")
+# velmora_cross_program(<target>): in a cross sub-build, puts <target> where
+# the native build's tests run it from: a Windows program as above, or an
+# arm64 program of the same name in the arm64 bin folder.
+function(velmora_cross_program target)
+  if(WIN32)
+    velmora_windows_program(${target})
+  else()
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${VELMORA_ARM64_BIN_DIR}")
+  endif()
+endfunction()
+
+# velmora_add_emulated_test(NAME <test> RUNNER <command ...> COMMAND <program> [<arg> ...]
+#                           [PROGRAM_DIR <dir>] [TIMEOUT <s>] [FIXTURES_SETUP <f>]
+#                           [ENVIRONMENT <var=value> ...] [PROPERTIES <property> <value> ...]):
+# runs a program of another platform (in PROGRAM_DIR, if given) through the
+# command that runs it here (Wine, qemu-aarch64); ten minutes at most unless
+# told otherwise.
+function(velmora_add_emulated_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;PROGRAM_DIR;TIMEOUT;FIXTURES_SETUP"
+    "RUNNER;COMMAND;ENVIRONMENT;PROPERTIES")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 600)
   endif()
-  add_test(NAME ${arg_NAME} COMMAND ${VELMORA_WINE} ${arg_COMMAND})
-  set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${VELMORA_WINE_ENVIRONMENT}" TIMEOUT ${arg_TIMEOUT}
-    FIXTURES_REQUIRED wine_prefix)
+  if(arg_PROGRAM_DIR)
+    list(POP_FRONT arg_COMMAND program)
+    list(PREPEND arg_COMMAND "${arg_PROGRAM_DIR}/${program}")
+  endif()
+  add_test(NAME ${arg_NAME} COMMAND ${arg_RUNNER} ${arg_COMMAND})
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} ${arg_PROPERTIES})
+  if(arg_ENVIRONMENT)
+    set_tests_properties(${arg_NAME} PROPERTIES ENVIRONMENT "${arg_ENVIRONMENT}")
+  endif()
   if(arg_FIXTURES_SETUP)
     set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_SETUP ${arg_FIXTURES_SETUP})
   endif()
 endfunction()
 
+# velmora_add_arm64_test(NAME <test> COMMAND <program> [<arg> ...] [TIMEOUT <s>]
+#                        [FIXTURES_SETUP <f>] [ENVIRONMENT <var=value> ...]):
+# runs a program of the arm64 bin folder under qemu-aarch64, with the cross
+# toolchain's C and C++ libraries; label arm64.
+function(velmora_add_arm64_test)
+  velmora_add_emulated_test(${ARGN} RUNNER ${VELMORA_ARM64_RUN} PROGRAM_DIR ${VELMORA_ARM64_BIN_DIR}
+    PROPERTIES LABELS arm64)
+endfunction()
+
+# velmora_add_wine_test(NAME <test> COMMAND <program.exe> [<arg> ...]
+#                       [TIMEOUT <s>] [FIXTURES_SETUP <f>]): runs a Windows
+# program under Wine in the build's own prefix, once the prefix exists.
+function(velmora_add_wine_test)
+  velmora_add_emulated_test(${ARGN} RUNNER ${VELMORA_WINE} ENVIRONMENT ${VELMORA_WINE_ENVIRONMENT}
+    PROPERTIES FIXTURES_REQUIRED wine_prefix)
+endfunction()
+
+if(VELMORA_ARM64)
+  set(VELMORA_ARM64_RUN ${VELMORA_QEMU_AARCH64} -L ${VELMORA_AARCH64_SYSROOT})
+endif()
 if(VELMORA_WINE)
   set(VELMORA_WINE_ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix")
 endif()

@@ -18,6 +18,47 @@ if(VELMORA_BUILD_WINDOWS AND NOT CMAKE_CROSSCOMPILING)
   endforeach()
 endif()
 
+# The Audio Units' stand-in kit sets x86's denormal modes (MXCSR) around a
+# render: the Audio Units, and the fuzz targets and sanitizer batteries that
+# include them, are built on x86 machines only.
+if((VELMORA_BUILD_AU OR VELMORA_BUILD_FUZZ) AND NOT CMAKE_CROSSCOMPILING
+   AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86|x86)$")
+  message(STATUS "Audio Units, fuzz targets and sanitizer batteries off: the Audio Units' stand-in kit "
+    "needs an x86 processor (this one is ${CMAKE_SYSTEM_PROCESSOR})")
+  set(VELMORA_BUILD_AU OFF)
+  set(VELMORA_BUILD_FUZZ OFF)
+endif()
+
+# The arm64 build: Debian's aarch64 cross compiler, and qemu-aarch64 to run
+# its test programs and count their instructions; its engine tests compile
+# GoogleTest from the sources libgtest-dev ships.
+# On an arm64 machine the native build is the arm64 build.
+set(VELMORA_ARM64 OFF)
+set(VELMORA_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the arm64 build")
+if(VELMORA_BUILD_ARM64 AND NOT CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  message(STATUS "arm64 cross build off: this build is arm64 itself")
+elseif(VELMORA_BUILD_ARM64 AND NOT CMAKE_CROSSCOMPILING)
+  find_program(VELMORA_AARCH64_GXX aarch64-linux-gnu-g++)
+  find_program(VELMORA_QEMU_AARCH64 qemu-aarch64)
+  set(VELMORA_AARCH64_SYSROOT /usr/aarch64-linux-gnu)
+  set(arm64_missing)
+  if(NOT VELMORA_AARCH64_GXX)
+    list(APPEND arm64_missing "aarch64-linux-gnu-g++ (apt-get install g++-aarch64-linux-gnu)")
+  endif()
+  if(NOT VELMORA_QEMU_AARCH64)
+    list(APPEND arm64_missing "qemu-aarch64 (apt-get install qemu-user)")
+  endif()
+  if(VELMORA_BUILD_TESTS AND NOT EXISTS "${VELMORA_GTEST_SOURCE_DIR}/CMakeLists.txt")
+    list(APPEND arm64_missing "GoogleTest sources in ${VELMORA_GTEST_SOURCE_DIR} (apt-get install libgtest-dev)")
+  endif()
+  if(arm64_missing)
+    list(JOIN arm64_missing ", " arm64_missing)
+    message(STATUS "arm64 build off: ${arm64_missing} not found")
+  else()
+    set(VELMORA_ARM64 ON)
+  endif()
+endif()
+
 # Wine runs the Windows test programs.
 set(VELMORA_WINE "")
 if(VELMORA_WINDOWS_ARCHS AND VELMORA_BUILD_TESTS)

@@ -14,7 +14,9 @@
 
 #if VELMORA_BLOCK_PATH
 
+#if !defined(__aarch64__)
 #include <xmmintrin.h>
+#endif
 
 // The block-split form of the frame pipeline for double precision. A call
 // runs in chunks of up to chunkFrames frames:
@@ -36,17 +38,23 @@ namespace block {
 // GCC for Windows cannot align the stack for 32- and 64-byte spills, so
 // there the wider lanes are compiled only when the assembler turns aligned
 // vector moves into unaligned ones (cmake/Numerics.cmake sets this up).
-#if !defined(_WIN32) || defined(VELMORA_UNALIGNED_VECTOR_MOVES)
+// arm64 has only the two NEON lanes.
+#if defined(__aarch64__)
+#define VELMORA_WIDE_LANES 0
+#elif !defined(_WIN32) || defined(VELMORA_UNALIGNED_VECTOR_MOVES)
 #define VELMORA_WIDE_LANES 1
 #else
 #define VELMORA_WIDE_LANES 0
 #endif
 
-enum class LaneSet { sse2, avx2, avx512 };
+enum class LaneSet { sse2, avx2, avx512, neon };
 
 // The widest lanes the processor has.
 inline LaneSet widestLaneSet()
 {
+#if defined(__aarch64__)
+    return LaneSet::neon;
+#else
 #if VELMORA_WIDE_LANES
     __builtin_cpu_init();
 #if !defined(VELMORA_NO_AVX512)  // for builds that must not lower the clock of older Intel cores
@@ -57,17 +65,27 @@ inline LaneSet widestLaneSet()
         return LaneSet::avx2;
 #endif
     return LaneSet::sse2;
+#endif
 }
 
 // The lane passes read a 32-bit output's exponent by widening the float
 // back to double. With denormal inputs read as zero (DAZ) but denormal
 // results kept (no FTZ), that widening zeroes subnormal floats, which the
 // frame pipeline reads from the bits; in that rare mode the 32-bit entry
-// points keep to the frame pipeline.
+// points keep to the frame pipeline. On arm64 FPCR.FZ flushes inputs and
+// results alike, which the lanes follow; the newer input-only flush (FIZ)
+// and the alternate handling (AH) keep to the frame pipeline.
 inline bool laneDitherExact()
 {
+#if defined(__aarch64__)
+    std::uint64_t fpcr;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+    const std::uint64_t inputFlushOrAlternate = 0x3u;  // FIZ (bit 0), AH (bit 1)
+    return (fpcr & inputFlushOrAlternate) == 0;
+#else
     const unsigned csr = _mm_getcsr();
     return (csr & 0x0040u) == 0 || (csr & 0x8000u) != 0;
+#endif
 }
 
 #define VELMORA_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
@@ -169,18 +187,23 @@ inline void guardChunk([[maybe_unused]] LaneSet lanes, const Sample* in, std::si
 // spreadRight with the shortest dependency chain: the right word is the
 // serial pass's critical path. The two range tests fold into one unsigned
 // compare (left - right + 2^30 - 1 < 2^31 - 1 exactly when the words lie
-// within 2^30 of each other), and a conditional move keeps the branch out.
+// within 2^30 of each other), and a conditional move keeps the branch out
+// (arm64's compiler picks a conditional select by itself).
 VELMORA_INLINE void spreadRightShort(const NoiseState& left, NoiseState& right)
 {
     NoiseState stepped = right;
     stepNoise(stepped);
     std::uint32_t word = right.word;
     const std::uint32_t offset = left.word - right.word + 0x3FFFFFFFu;
+#if defined(__aarch64__)
+    right.word = offset < 0x7FFFFFFFu ? stepped.word : word;
+#else
     __asm__("cmpl %[limit], %[offset]\n\tcmovbl %[stepped], %[word]"
             : [word] "+r"(word)
             : [offset] "r"(offset), [limit] "i"(0x7FFFFFFF), [stepped] "r"(stepped.word)
             : "cc");
     right.word = word;
+#endif
 }
 
 inline void readWords(const StereoEngineState& state, NoiseState (&words)[2])

@@ -7,10 +7,12 @@
 
 // Fixed-width groups of doubles for the block passes, written with the
 // compiler's vector extensions so one source serves SSE2 (2 lanes), AVX2
-// (4 lanes) and AVX-512 (8 lanes). Every operation is a lane-wise IEEE
-// operation or an exact bit operation; nothing is fused or reordered.
+// (4 lanes), AVX-512 (8 lanes) and arm64's NEON (2 lanes). Every operation
+// is a lane-wise IEEE operation or an exact bit operation; nothing is fused
+// or reordered.
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
+#if (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)) || defined(__aarch64__))
 #define VELMORA_BLOCK_PATH 1
 #else
 #define VELMORA_BLOCK_PATH 0

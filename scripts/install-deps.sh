@@ -12,12 +12,20 @@ main_packages=(
 test_packages=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev
-  mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
-  wine wine64 wine32:i386
   sox
   valgrind clang libclang-rt-14-dev
   ardour lsp-plugins-vst
 )
+# On x86-64 the Windows builds (tested under Wine, whose 32-bit half needs
+# the i386 architecture) and the arm64 build (tested under qemu); an arm64
+# machine builds natively and needs none of them.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  test_packages+=(
+    mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
+    wine wine64 wine32:i386
+    g++-aarch64-linux-gnu qemu-user
+  )
+fi
 
 case "${1:-all}" in
   main) packages=("${main_packages[@]}") ;;

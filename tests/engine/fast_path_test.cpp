@@ -11,11 +11,14 @@
 #include <string>
 #include <type_traits>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "engine/velmora_engine.h"
 #include "support/literal_reference.h"
 #include "support/signals.h"
+
+#if VELMORA_BLOCK_PATH && !defined(__aarch64__)
+#include <xmmintrin.h>
+#endif
 
 using namespace velmora;
 
@@ -25,8 +28,10 @@ namespace {
 
 std::vector<block::LaneSet> laneSets()
 {
-    std::vector<block::LaneSet> sets{block::LaneSet::sse2};
     const block::LaneSet widest = block::widestLaneSet();
+    if (widest == block::LaneSet::neon)
+        return {widest};
+    std::vector<block::LaneSet> sets{block::LaneSet::sse2};
     if (widest == block::LaneSet::avx2 || widest == block::LaneSet::avx512)
         sets.push_back(block::LaneSet::avx2);
     if (widest == block::LaneSet::avx512)
@@ -36,7 +41,16 @@ std::vector<block::LaneSet> laneSets()
 
 std::string laneName(block::LaneSet lanes)
 {
-    return lanes == block::LaneSet::avx512 ? "avx512" : lanes == block::LaneSet::avx2 ? "avx2" : "sse2";
+    switch (lanes) {
+    case block::LaneSet::avx512:
+        return "avx512";
+    case block::LaneSet::avx2:
+        return "avx2";
+    case block::LaneSet::neon:
+        return "neon";
+    default:
+        return "sse2";
+    }
 }
 
 // A view whose Pan and Fader drift on every read, and that logs every read,
@@ -470,23 +484,42 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
         }
 }
 
-// Hosts run with denormals flushed (FTZ), read as zero (DAZ), both or
-// neither. The entry points must match the frame pipeline in every mode;
-// the block path itself in every mode but DAZ alone, which they route to the
-// frame pipeline.
+// The processor's denormal modes, as hosts set them: on x86 denormals
+// flushed (MXCSR FTZ), read as zero (DAZ), both or neither; on arm64 flushed
+// and read as zero together (FPCR.FZ) or neither.
+struct DenormalMode {
+    const char* name;
+    std::uint64_t bits;
+    bool blockPathExact;  // false: the entry points route to the frame pipeline
+};
+#if defined(__aarch64__)
+const DenormalMode denormalModes[] = {{"none", 0u, true}, {"FZ", 1u << 24, true}};
+const std::uint64_t denormalBits = 1u << 24;
+std::uint64_t readFloatControl()
+{
+    std::uint64_t fpcr;
+    __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+    return fpcr;
+}
+void writeFloatControl(std::uint64_t fpcr) { __asm__ volatile("msr fpcr, %0" : : "r"(fpcr)); }
+#else
+const DenormalMode denormalModes[] = {
+    {"none", 0x0000u, true}, {"FTZ", 0x8000u, true}, {"DAZ", 0x0040u, false}, {"FTZ+DAZ", 0x8040u, true}};
+const std::uint64_t denormalBits = 0x8040u;
+std::uint64_t readFloatControl() { return _mm_getcsr(); }
+void writeFloatControl(std::uint64_t csr) { _mm_setcsr(static_cast<unsigned>(csr)); }
+#endif
+
+// The entry points must match the frame pipeline in every mode; the block
+// path itself in every mode but x86's DAZ alone.
 TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
 {
-    struct Mode {
-        const char* name;
-        unsigned bits;
-    };
-    const Mode modes[] = {{"none", 0x0000u}, {"FTZ", 0x8000u}, {"DAZ", 0x0040u}, {"FTZ+DAZ", 0x8040u}};
     std::vector<float> in(3000);
     for (std::size_t i = 0; i < in.size(); ++i)  // exact midpoints of subnormal floats once scaled
         in[i] = static_cast<float>(static_cast<double>(2 * (i * 2654435761u % 4194304u) + 1) * 0x1p-24);
-    const unsigned saved = _mm_getcsr();
-    for (const Mode& m : modes) {
-        _mm_setcsr((saved & ~0x8040u) | m.bits);
+    const std::uint64_t saved = readFloatControl();
+    for (const DenormalMode& m : denormalModes) {
+        writeFloatControl((saved & ~denormalBits) | m.bits);
         for (double gain : {0x1p-126, 0x1p-140, 1.5}) {
             StereoEngineState start = seededStereo(0x12345678u, 0x9ABCDEF0u);
             for (GainCurve& curve : start.scheduler.curve)
@@ -508,7 +541,7 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
             processMono32(monoCandidate, view, 44100.0, in.data(), outL.data(), in.size(), 1);
             EXPECT_TRUE(sameStream(refL, outL)) << m.name << " mono, gain " << gain;
 
-            if (m.bits == 0x0040u)
+            if (!m.blockPathExact)
                 continue;
             for (block::LaneSet lanes : laneSets()) {
                 StereoEngineState blockState = start;
@@ -518,7 +551,7 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
             }
         }
     }
-    _mm_setcsr(saved);
+    writeFloatControl(saved);
 }
 
 #endif  // VELMORA_BLOCK_PATH

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/velmora_engine.h"
@@ -242,9 +243,12 @@ void countDifferences(const std::vector<T>& a, const std::vector<T>& b, std::siz
 // The extended form changes only the last bits: on a long signal the 64-bit
 // outputs differ somewhere whenever a shaper reaches the output, by a few
 // units in the last place at most, and the 32-bit outputs by at most one
-// float unit (the dither rounds near-ties either way).
+// float unit (the dither rounds near-ties either way). Where the processor
+// has no 80-bit type (arm64) the extended form is the double form: the same
+// bits everywhere.
 TEST(ExtendedForm, DiffersFromDoubleOnlyInTheLastBits)
 {
+    const bool hasExtendedType = !std::is_same<ExtendedWide, double>::value;
     const std::size_t frames = 400000;
     const std::vector<float> l = velmora_test::varied(frames, 41), r = velmora_test::varied(frames, 42);
     const std::vector<double> l64 = velmora_test::widen(l), r64 = velmora_test::widen(r);
@@ -272,12 +276,12 @@ TEST(ExtendedForm, DiffersFromDoubleOnlyInTheLastBits)
         countDifferences(dR, eR, differing64, worst64);
         countDifferences(fL, gL, differing32, worst32);
         countDifferences(fR, gR, differing32, worst32);
-        if (mode == 0.5f)
-            EXPECT_EQ(differing64, 0u);  // dry output: no shaper value reaches it
+        if (mode == 0.5f || !hasExtendedType)
+            EXPECT_EQ(differing64, 0u);  // dry output (no shaper value reaches it) or no extended type
         else
             EXPECT_GT(differing64, 0u) << mode;
         EXPECT_LE(worst64, 8) << mode;
-        EXPECT_LE(worst32, 1) << mode;
+        EXPECT_LE(worst32, hasExtendedType ? 1 : 0) << mode;
         EXPECT_EQ(d64.noiseL.word, e64.noiseL.word);
         RecordProperty("mode" + std::to_string(static_cast<int>(mode * 100)) + "_differing64",
                        std::to_string(differing64));

@@ -1,15 +1,15 @@
-// Compares what the test host wrote for each shipped binary (the Linux .so
-// and, under Wine, both DLLs) with each other and with the literal
-// evaluation of the same cases.
+// Compares what the test host wrote for each shipped binary (the Linux .so,
+// under Wine both DLLs, under qemu-aarch64 the arm64 .so) with each other
+// and with the literal evaluation of the same cases.
 //
 // Each build seeds its noise words from its own C library: glibc's rand
-// (31-bit) for the .so, msvcrt's 15-bit generator for the DLLs. The literal
-// evaluation is seeded with the matching sequence. Where no noise word
-// enters (the 64-bit path on non-silent input) all builds must agree; the
-// two DLLs share their C library and must agree everywhere. Only the pan
-// law's sine may differ in its last bit between C libraries, so a case
-// with a pan other than 0 or 1 is compared within a tiny tolerance across
-// libraries.
+// (31-bit) for both .so builds, msvcrt's 15-bit generator for the DLLs. The
+// literal evaluation is seeded with the matching sequence. Where no noise
+// word enters (the 64-bit path on non-silent input) all builds must agree;
+// builds that share a C library must agree everywhere, the arm64 .so with
+// the x86-64 one included. Only the pan law's sine may differ in its last
+// bit between C libraries, so a case with a pan other than 0 or 1 is
+// compared within a tiny tolerance across libraries.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,9 @@ struct Build {
     CLibrary clib;
 };
 
+bool hasArm64Build() { return std::string(VELMORA_VST_ARM64_BUILD).size() > 0; }
+
+// The native .so first, the arm64 one (if built) last.
 std::vector<Build> builds()
 {
     std::vector<Build> all = {{"linux", CLibrary::Glibc}};
@@ -45,6 +48,8 @@ std::vector<Build> builds()
     while (std::getline(windows, name, ','))
         if (!name.empty())
             all.push_back({name, CLibrary::Msvcrt});
+    if (hasArm64Build())
+        all.push_back({VELMORA_VST_ARM64_BUILD, CLibrary::Glibc});
     return all;
 }
 
@@ -221,8 +226,10 @@ TEST(VstStreams, EveryBuildMatchesTheLiteralEvaluationSeededFromItsCLibrary)
         const std::vector<velmora_literal::StereoState> states = seededStates(b.clib);
         for (std::size_t k = 0; k < vst_streams::streamCases().size(); ++k) {
             const StreamCase& c = vst_streams::streamCases()[k];
-            // The .so and this test share glibc's sine: exact at every pan.
-            const bool exact = c.exactPan || b.clib == CLibrary::Glibc;
+            // The native .so and this test share glibc's sine: exact at every
+            // pan. The arm64 .so calls arm64 glibc's, which is held exact
+            // against the native .so below.
+            const bool exact = c.exactPan || b.name == "linux";
             EXPECT_TRUE(streamsMatch(readStream(b, c), literalStream(c, states[k]), exact, hasSingleBlocks(c)))
                 << b.name << " " << c.name;
         }
@@ -241,6 +248,23 @@ TEST(VstStreams, AllBuildsAgreeWhereNoNoiseWordEnters)
         for (std::size_t i = 1; i < all.size(); ++i)
             EXPECT_TRUE(streamsMatch(readStream(all[i], c), linux, c.exactPan, false)) << all[i].name << " " << c.name;
     }
+}
+
+// The arm64 build seeds from glibc like the native one, so every stream,
+// dither and pan law included, must carry the same bits.
+TEST(VstStreams, Arm64MatchesX86_64BitForBit)
+{
+    if (!hasArm64Build())
+        GTEST_SKIP() << "no arm64 build";
+    const std::vector<Build> all = builds();
+    std::size_t compared = 0;
+    for (const StreamCase& c : vst_streams::streamCases()) {
+        const std::vector<double> x86 = readStream(all.front(), c);
+        EXPECT_TRUE(streamsMatch(readStream(all.back(), c), x86, true, false)) << c.name;
+        compared += x86.size();
+    }
+    RecordProperty("samples_compared", std::to_string(compared));
+    EXPECT_GT(compared, 0u);
 }
 
 TEST(VstStreams, TheTwoWindowsBuildsAgree)

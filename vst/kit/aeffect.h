@@ -67,7 +67,7 @@ struct AEffect {
     char future[56];
 };
 
-#if defined(__x86_64__) || defined(_WIN64)
+#if UINTPTR_MAX > 0xFFFFFFFFu  // every 64-bit target: x86-64, Win64, arm64
 static_assert(sizeof(AEffect) == 192, "AEffect layout (64-bit)");
 static_assert(offsetof(AEffect, uniqueID) == 112, "AEffect layout (64-bit)");
 #else
