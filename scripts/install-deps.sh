@@ -8,7 +8,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 wine32:i386
   libsndfile1-dev sox
-  valgrind clang libclang-rt-14-dev
+  valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
 )
 
