@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "AUEffectBase.h"
-#include "AudioUnitTypes.h"
-#include "CoreFoundation.h"
+#include <AudioUnitSDK/AUEffectBase.h>
+#include <CoreFoundation/CoreFoundation.h>
+
 #include "engine/control_view.h"
 #include "parameter_names.h"
 #include "product/product.h"
@@ -55,7 +55,7 @@ struct ParameterTable {
 
     // Gives the effect's global element one parameter per row and sets each
     // to its default through SetParameter, in id order.
-    void useIn(AUEffectBase& effect) const
+    void useIn(ausdk::AUEffectBase& effect) const
     {
         effect.Globals()->UseIndexedParameters(Count);
         for (AudioUnitParameterID id = 0; id < Count; ++id)
@@ -92,13 +92,13 @@ struct ParameterTable {
 // SetParameter of both effects: a host's write of NaN or infinity, direct
 // or scheduled, is ignored as in every format (the control keeps its
 // value); the address is checked all the same.
-inline OSStatus setFiniteParameter(AUEffectBase& effect, AudioUnitParameterID inID, AudioUnitScope inScope,
+inline OSStatus setFiniteParameter(ausdk::AUEffectBase& effect, AudioUnitParameterID inID, AudioUnitScope inScope,
                                    AudioUnitElement inElement, AudioUnitParameterValue inValue,
                                    UInt32 inBufferOffsetInFrames)
 {
     if (!std::isfinite(inValue)) {
         AudioUnitParameterValue current = 0.0f;
-        return effect.AUEffectBase::GetParameter(inID, inScope, inElement, current);
+        return effect.ausdk::AUBase::GetParameter(inID, inScope, inElement, current);
     }
-    return effect.AUEffectBase::SetParameter(inID, inScope, inElement, inValue, inBufferOffsetInFrames);
+    return effect.ausdk::AUBase::SetParameter(inID, inScope, inElement, inValue, inBufferOffsetInFrames);
 }

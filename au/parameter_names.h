@@ -3,7 +3,8 @@
 // Parameter names and the mode unit shared by both effects: constant strings,
 // one per text, never released. The texts are the product's.
 
-#include "CoreFoundation.h"
+#include <CoreFoundation/CoreFoundation.h>
+
 #include "product/product.h"
 
 static const CFStringRef kParameterMDEName = CFSTR(VELMORA_TEXT_MODE_NAME);

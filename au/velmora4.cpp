@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
-#include "ComponentEntryPoint.h"
+#include "class_info.h"
+#include "component_manager_entry.h"
 #include "parameter_description.h"
 #include "parameter_names.h"
+#include "scheduled_events.h"
 
 static const CFStringRef kParameterPANName = CFSTR(VELMORA_TEXT_PAN_NAME);
 
@@ -21,12 +23,12 @@ const AUChannelInfo kChannelTable[1] = {{2, 2}};
 // engine's own read points.
 float readControl(const void* unit, velmora::Control control)
 {
-    return static_cast<const Velmora4*>(unit)->GetParameter(kParameters.idOf(control));
+    return const_cast<Velmora4*>(static_cast<const Velmora4*>(unit))->GetParameter(kParameters.idOf(control));
 }
 
 }  // namespace
 
-Velmora4::Velmora4(ComponentInstance component) : AUEffectBase(component, true)
+Velmora4::Velmora4(AudioComponentInstance component) : AUEffectBase(component, true)
 {
     CreateElements();
     kParameters.useIn(*this);
@@ -60,9 +62,21 @@ OSStatus Velmora4::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID
 }
 
 OSStatus Velmora4::SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames)
+                                AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames) AUSDK_RTSAFE
 {
     return setFiniteParameter(*this, inID, inScope, inElement, inValue, inBufferOffsetInFrames);
+}
+
+OSStatus Velmora4::ScheduleParameter(const AudioUnitParameterEvent* inParameterEvent, UInt32 inNumEvents) AUSDK_RTSAFE
+{
+    return queueScheduledEvents(GetParamEventList(), inParameterEvent, inNumEvents);
+}
+
+OSStatus Velmora4::RestoreState(CFPropertyListRef inState)
+{
+    if (!classInfoIsWhole(inState))
+        return kAudioUnitErr_InvalidPropertyValue;
+    return AUEffectBase::RestoreState(inState);
 }
 
 UInt32 Velmora4::SupportedNumChannels(const AUChannelInfo** outInfo)
@@ -72,8 +86,21 @@ UInt32 Velmora4::SupportedNumChannels(const AUChannelInfo** outInfo)
     return 1;
 }
 
+// Every render request renders: the kit's own RenderBus skips a request at
+// the time stamp of the one before and leaves the host's buffers unwritten.
+// Scheduled events the slicing did not reach take effect after the render.
+OSStatus Velmora4::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp, UInt32,
+                             UInt32 inNumberFrames) AUSDK_RTSAFE
+{
+    (void)NeedsToRender(inTimeStamp);  // keeps the last rendered time stamp
+    const OSStatus status = Render(ioActionFlags, inTimeStamp, inNumberFrames);
+    if (status == noErr)
+        applyEventsLeftOver(*this, GetParamEventList(), inNumberFrames, IsBypassEffect());
+    return status;
+}
+
 OSStatus Velmora4::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBufferList& inBuffer,
-                                      AudioBufferList& outBuffer, UInt32 inFramesToProcess)
+                                      AudioBufferList& outBuffer, UInt32 inFramesToProcess) AUSDK_RTSAFE
 {
     // Initialize has guaranteed two non-interleaved channels on both sides.
     const Float32* inL = static_cast<const Float32*>(inBuffer.mBuffers[0].mData);
@@ -86,8 +113,5 @@ OSStatus Velmora4::ProcessBufferLists(AudioUnitRenderActionFlags&, const AudioBu
     return noErr;
 }
 
-extern "C" __attribute__((visibility("default"))) ComponentResult Velmora4Entry(ComponentParameters* params,
-                                                                                Velmora4* obj)
-{
-    return ComponentEntryPoint<Velmora4>::Dispatch(params, obj);
-}
+AUSDK_COMPONENT_ENTRY(EffectFactory, Velmora4)
+VELMORA_COMPONENT_MANAGER_ENTRY(Velmora4Entry, Velmora4, Velmora4::Version())

@@ -1,8 +1,10 @@
 #include "velmora4_mono.h"
 
-#include "ComponentEntryPoint.h"
+#include "class_info.h"
+#include "component_manager_entry.h"
 #include "parameter_description.h"
 #include "parameter_names.h"
+#include "scheduled_events.h"
 
 namespace {
 
@@ -14,12 +16,13 @@ const ParameterTable<velmora::product::kMonoParameterCount> kParameters{velmora:
 // the mono engine never asks for pan.
 float readControl(const void* kernel, velmora::Control control)
 {
-    return static_cast<const AUKernelBase*>(kernel)->GetParameter(kParameters.idOf(control));
+    auto* const reader = const_cast<ausdk::AUKernelBase*>(static_cast<const ausdk::AUKernelBase*>(kernel));
+    return reader->GetParameter(kParameters.idOf(control));
 }
 
 }  // namespace
 
-Velmora4Mono::Velmora4Mono(ComponentInstance component) : AUEffectBase(component, true)
+Velmora4Mono::Velmora4Mono(AudioComponentInstance component) : AUEffectBase(component, true)
 {
     CreateElements();
     kParameters.useIn(*this);
@@ -47,25 +50,51 @@ OSStatus Velmora4Mono::GetParameterValueStrings(AudioUnitScope, AudioUnitParamet
 }
 
 OSStatus Velmora4Mono::SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
-                                    AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames)
+                                    AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames) AUSDK_RTSAFE
 {
     return setFiniteParameter(*this, inID, inScope, inElement, inValue, inBufferOffsetInFrames);
 }
+
+OSStatus Velmora4Mono::ScheduleParameter(const AudioUnitParameterEvent* inParameterEvent,
+                                         UInt32 inNumEvents) AUSDK_RTSAFE
+{
+    return queueScheduledEvents(GetParamEventList(), inParameterEvent, inNumEvents);
+}
+
+OSStatus Velmora4Mono::RestoreState(CFPropertyListRef inState)
+{
+    if (!classInfoIsWhole(inState))
+        return kAudioUnitErr_InvalidPropertyValue;
+    return AUEffectBase::RestoreState(inState);
+}
+
+// Every render request renders, and events the slicing did not reach take
+// effect after it, as in the stereo effect.
+OSStatus Velmora4Mono::RenderBus(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
+                                 UInt32, UInt32 inNumberFrames) AUSDK_RTSAFE
+{
+    (void)NeedsToRender(inTimeStamp);  // keeps the last rendered time stamp
+    const OSStatus status = Render(ioActionFlags, inTimeStamp, inNumberFrames);
+    if (status == noErr)
+        applyEventsLeftOver(*this, GetParamEventList(), inNumberFrames, IsBypassEffect());
+    return status;
+}
+
+std::unique_ptr<ausdk::AUKernelBase> Velmora4Mono::NewKernel() { return std::make_unique<Velmora4MonoKernel>(*this); }
 
 Velmora4Mono::Velmora4MonoKernel::~Velmora4MonoKernel() = default;
 
 void Velmora4Mono::Velmora4MonoKernel::Reset() { velmora::resetEngineState(mEngineState); }
 
+// The kit hands each kernel its own non-interleaved channel: stride 1.
 void Velmora4Mono::Velmora4MonoKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
-                                               UInt32 inNumChannels, bool&)
+                                               bool&) AUSDK_RTSAFE
 {
     const Float64 sampleRate = GetSampleRate();
-    velmora::processMono32<velmora::ExtendedWide>(mEngineState, velmora::ControlView(static_cast<const AUKernelBase*>(this), readControl), sampleRate,
-                                                  inSourceP, inDestP, inFramesToProcess, inNumChannels);
+    velmora::processMono32<velmora::ExtendedWide>(mEngineState,
+                                                  velmora::ControlView(static_cast<const AUKernelBase*>(this), readControl),
+                                                  sampleRate, inSourceP, inDestP, inFramesToProcess, 1);
 }
 
-extern "C" __attribute__((visibility("default"))) ComponentResult Velmora4MonoEntry(ComponentParameters* params,
-                                                                                    Velmora4Mono* obj)
-{
-    return ComponentEntryPoint<Velmora4Mono>::Dispatch(params, obj);
-}
+AUSDK_COMPONENT_ENTRY(EffectFactory, Velmora4Mono)
+VELMORA_COMPONENT_MANAGER_ENTRY(Velmora4MonoEntry, Velmora4Mono, Velmora4Mono::Version())

@@ -1,8 +1,9 @@
-// Fuzzes both Audio Units through their component entries: property and
-// parameter requests with fuzzed scope, element, id, size and data,
-// interleaved with scheduling, life-cycle requests and renders.
+// Fuzzes both Audio Units through both their entries (the Component Manager
+// entry and the AudioComponent factory's interface): property and parameter
+// requests with fuzzed scope, element, id, size and data, interleaved with
+// scheduling, life-cycle requests and renders.
 //
-// Requests keep the host's side of the contract (au/kit/Components.h): a
+// Requests keep the host's side of the contract (au/component_manager_entry.h): a
 // buffer is as large as the size passed with it, a buffer list has as many
 // buffers as it says, a render callback is a real function. Stream formats
 // carry at most 16 channels and slice sizes are at most 16384 frames or
@@ -15,25 +16,23 @@
 #include <cstring>
 #include <vector>
 
-#include "AUElement.h"
-#include "AudioUnitTypes.h"
-#include "Components.h"
 #include "fuzz_input.h"
-#include "support/component_request.h"
+#include "support/au_host.h"
 
-extern "C" ComponentResult Velmora4Entry(ComponentParameters* params, void* obj);
-extern "C" ComponentResult Velmora4MonoEntry(ComponentParameters* params, void* obj);
+extern "C" ComponentResult Velmora4Entry(ComponentParameters* params, void* storage);
+extern "C" ComponentResult Velmora4MonoEntry(ComponentParameters* params, void* storage);
+extern "C" void* Velmora4Factory(const AudioComponentDescription* inDesc);
+extern "C" void* Velmora4MonoFactory(const AudioComponentDescription* inDesc);
 
 namespace {
 
-using component_request::Entry;
+using au_host::Unit;
 
-using component_request::request;
-
+// Null when the fuzzer says so.
 template <typename T>
-long ptr(T* p)
+T* maybe(bool null, T* p)
 {
-    return reinterpret_cast<long>(p);
+    return null ? nullptr : p;
 }
 
 // The upstream unit; its answer and silence flag are the fuzzer's.
@@ -92,7 +91,53 @@ void tame(AudioUnitPropertyID id, std::vector<unsigned char>& data)
     }
 }
 
-void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
+// Restores a class info made from fuzzed bytes: the unit's own state with its
+// data replaced by them, a damaged copy of the state, or a bare number.
+void classInfoFrom(Unit& unit, const std::vector<unsigned char>& bytes, UInt32 scope, UInt32 element)
+{
+    CFPropertyListRef saved = nullptr;
+    UInt32 size = sizeof saved;
+    if (unit.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &saved, &size) != noErr)
+        return;
+    CFPropertyListRef state = nullptr;
+    switch (bytes[0] % 3) {
+    case 0: {
+        CFMutableDictionaryRef copy = CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(saved));
+        CFDataRef data = CFDataCreate(nullptr, bytes.data() + 1, static_cast<CFIndex>(bytes.size() - 1));
+        CFDictionarySetValue(copy, CFSTR("data"), data);
+        CFRelease(data);
+        state = copy;
+        break;
+    }
+    case 1: {
+        CFMutableDictionaryRef copy = CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(saved));
+        static const char* const keys[] = {"version", "type", "subtype", "manufacturer", "data", "name", "part"};
+        const SInt32 value = static_cast<SInt32>(bytes[1] | bytes[2] << 8);
+        CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
+        CFDictionarySetValue(copy, CFSTR("x"), number);
+        CFStringRef key = CFStringCreateWithCString(nullptr, keys[bytes[3] % 7], kCFStringEncodingUTF8);
+        if (bytes[4] & 1)
+            CFDictionaryRemoveValue(copy, key);
+        else
+            CFDictionarySetValue(copy, key, number);
+        CFRelease(key);
+        CFRelease(number);
+        state = copy;
+        break;
+    }
+    default: {
+        const SInt32 value = static_cast<SInt32>(bytes[1]);
+        state = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
+        break;
+    }
+    }
+    unit.setProperty(kAudioUnitProperty_ClassInfo, scope, element, &state,
+                     bytes[5] % 4 == 0 ? static_cast<UInt32>(bytes.size()) : static_cast<UInt32>(sizeof state));
+    CFRelease(state);
+    CFRelease(saved);
+}
+
+void step(Unit& unit, Upstream& upstream, FuzzInput& in)
 {
     switch (in.take<std::uint8_t>() % 10) {
     case 0: {  // GetPropertyInfo
@@ -100,8 +145,7 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
         const std::uint8_t which = in.take<std::uint8_t>();
         UInt32 size = 0;
         Boolean writable = 0;
-        request(entry, obj, kAudioUnitGetPropertyInfoSelect, static_cast<long>(id), static_cast<long>(scope),
-                static_cast<long>(element), (which & 1) ? ptr(&size) : 0, (which & 2) ? ptr(&writable) : 0);
+        unit.getPropertyInfo(id, scope, element, maybe(!(which & 1), &size), maybe(!(which & 2), &writable));
         break;
     }
     case 1: {  // GetProperty
@@ -109,8 +153,16 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
         std::vector<unsigned char> room(in.take<std::uint16_t>() % 1024 + 1);
         UInt32 size = static_cast<UInt32>(in.take<std::uint16_t>() % (room.size() + 1));
         const bool nullData = in.take<std::uint8_t>() % 8 == 0;
-        request(entry, obj, kAudioUnitGetPropertySelect, static_cast<long>(id), static_cast<long>(scope),
-                static_cast<long>(element), nullData ? 0 : ptr(room.data()), ptr(&size));
+        void* out = maybe(nullData, room.data());
+        // The platform's contract for a class-info value: the caller releases it.
+        if (id == kAudioUnitProperty_ClassInfo && out != nullptr && size < sizeof(CFPropertyListRef))
+            size = 0;
+        if (unit.getProperty(id, scope, element, out, &size) == noErr && id == kAudioUnitProperty_ClassInfo &&
+            out != nullptr && size == sizeof(CFPropertyListRef)) {
+            CFPropertyListRef state;
+            std::memcpy(&state, room.data(), sizeof state);
+            CFRelease(state);
+        }
         break;
     }
     case 2: {  // SetProperty
@@ -124,23 +176,30 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
             data.assign(data.size(), 0);  // too short to name a function
         }
         tame(id, data);
-        request(entry, obj, kAudioUnitSetPropertySelect, static_cast<long>(id), static_cast<long>(scope),
-                static_cast<long>(element), ptr(data.data()), static_cast<long>(data.size()));
+        // A class-info value is a property list; the fuzzer builds one from its bytes.
+        if (id == kAudioUnitProperty_ClassInfo && data.size() >= sizeof(CFPropertyListRef)) {
+            classInfoFrom(unit, data, scope, element);
+            break;
+        }
+        // These carry object references, which the fuzzer cannot forge.
+        if (id == kAudioUnitProperty_MakeConnection || id == kAudioUnitProperty_ElementName ||
+            id == kAudioUnitProperty_ContextName || id == kAudioUnitProperty_NickName ||
+            id == kAudioUnitProperty_PresentPreset || id == kAudioUnitProperty_HostCallbacks)
+            break;
+        unit.setProperty(id, scope, element, data.data(), static_cast<UInt32>(data.size()));
         break;
     }
     case 3: {  // GetParameter
         const UInt32 id = pickSmall(in), scope = pickSmall(in), element = pickSmall(in);
         Float32 value = 0.0f;
         const bool nullOut = in.take<std::uint8_t>() % 8 == 0;
-        request(entry, obj, kAudioUnitGetParameterSelect, static_cast<long>(id), static_cast<long>(scope),
-                static_cast<long>(element), nullOut ? 0 : ptr(&value));
+        unit.call(kAudioUnitGetParameterSelect, id, scope, element, maybe(nullOut, &value));
         break;
     }
     case 4: {  // SetParameter
         const UInt32 id = pickSmall(in), scope = pickSmall(in), element = pickSmall(in);
         const Float32 value = in.take<Float32>();
-        request(entry, obj, kAudioUnitSetParameterSelect, static_cast<long>(id), static_cast<long>(scope),
-                static_cast<long>(element), value, static_cast<long>(in.take<UInt32>()));
+        unit.call(kAudioUnitSetParameterSelect, id, scope, element, value, in.take<UInt32>());
         break;
     }
     case 5: {  // ScheduleParameters
@@ -156,21 +215,20 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
                 events[i].eventValues.immediate.bufferOffset %= 5000;
             }
         const bool nullList = n == 0 && in.take<std::uint8_t>() % 2 == 0;
-        request(entry, obj, kAudioUnitScheduleParametersSelect, nullList ? 0 : ptr(events.data()),
-                static_cast<long>(n));
+        unit.scheduleParameters(maybe(nullList, events.data()), n);
         break;
     }
     case 6: {  // life cycle
         const std::uint8_t which = in.take<std::uint8_t>() % 4;
         if (which == 0)
-            request(entry, obj, kAudioUnitInitializeSelect);
+            unit.initialize();
         else if (which == 1)
-            request(entry, obj, kAudioUnitUninitializeSelect);
+            unit.uninitialize();
         else if (which == 2) {
             const UInt32 scope = pickSmall(in);
-            request(entry, obj, kAudioUnitResetSelect, scope, pickSmall(in));
+            unit.call(kAudioUnitResetSelect, scope, pickSmall(in));
         } else
-            request(entry, obj, kComponentVersionSelect);
+            unit.call(kComponentVersionSelect);
         break;
     }
     case 7:
@@ -182,15 +240,13 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
         const std::uint8_t mode = in.take<std::uint8_t>();
         upstream.silent = (mode & 1) != 0;
         upstream.ownMemory = (mode & 2) != 0;
-        struct {
-            AudioBufferList head;
-            AudioBuffer more[8];
-        } list = {};
-        list.head.mNumberBuffers = buffers;
+        alignas(AudioBufferList) unsigned char listBytes[au_host::bufferListBytes(8)] = {};
+        AudioBufferList& head = *reinterpret_cast<AudioBufferList*>(listBytes);
+        head.mNumberBuffers = buffers;
         std::vector<std::vector<float>> memory(buffers);
         for (UInt32 c = 0; c < buffers; ++c) {
             const std::uint8_t kind = in.take<std::uint8_t>();
-            AudioBuffer& b = list.head.mBuffers[c];
+            AudioBuffer& b = head.mBuffers[c];
             b.mNumberChannels = 1;
             if (kind % 4 == 0) {
                 b.mData = nullptr;  // the unit points it at its own memory
@@ -203,19 +259,20 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
             }
         }
         AudioUnitRenderActionFlags flags = in.take<UInt32>();
-        const AudioTimeStamp stamp = {};
+        AudioTimeStamp stamp = {};
+        stamp.mSampleTime = static_cast<Float64>(in.take<std::uint16_t>());
         const bool nullStamp = (mode & 4) != 0;
-        request(entry, obj, kAudioUnitRenderSelect, ptr(&flags), nullStamp ? 0 : ptr(&stamp), static_cast<long>(bus),
-                static_cast<long>(frames), ptr(&list.head));
+        unit.call(kAudioUnitRenderSelect, maybe((mode & 8) != 0, &flags),
+                  static_cast<const AudioTimeStamp*>(maybe(nullStamp, &stamp)), bus, frames, &head);
         break;
     }
     case 9: {  // selectors the kit does not know, and CanDo
         SInt16 what = in.take<SInt16>();
-        const bool known = (what >= -4 && what <= 7) || what == 9 || what == 14 || what == 17;
+        const bool known = (what >= -4 && what <= 21);
         if (what == kComponentCanDoSelect)
-            request(entry, obj, what, static_cast<long>(in.take<SInt16>()));
+            unit.call(what, in.take<SInt16>());
         else if (!known)
-            request(entry, obj, what, 0, 0, 0, 0, 0);
+            unit.call(what, UInt32{0}, UInt32{0}, UInt32{0}, UInt32{0}, UInt32{0});
         break;
     }
     }
@@ -226,20 +283,115 @@ void step(Entry entry, void* obj, Upstream& upstream, FuzzInput& in)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzInput in(data, size);
-    const Entry entry = (in.take<std::uint8_t>() & 1) ? Velmora4MonoEntry : Velmora4Entry;
-    ComponentInstanceRecord record = {nullptr};
-    if (request(entry, nullptr, kComponentOpenSelect, ptr(&record)) != noErr || record.storage == nullptr)
+    const std::uint8_t choice = in.take<std::uint8_t>();
+    const bool mono = (choice & 1) != 0;
+    au_host::Component component;
+    component.description = au_host::descriptionOf(!mono);
+    if (choice & 2) {
+        component.path = au_host::Path::factory;
+        component.factory = reinterpret_cast<au_host::Factory>(mono ? Velmora4MonoFactory : Velmora4Factory);
+    } else {
+        component.entry = mono ? Velmora4MonoEntry : Velmora4Entry;
+    }
+    Unit unit(component);
+    if (!unit.isOpen())
         std::abort();
-    void* obj = record.storage;
     Upstream upstream;
     // Most runs start connected, so renders reach the effect.
-    if (in.take<std::uint8_t>() % 4 != 0) {
-        const AURenderCallbackStruct cb = {&Upstream::callback, &upstream};
-        request(entry, obj, kAudioUnitSetPropertySelect, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
-                ptr(&cb), sizeof cb);
-    }
+    if (in.take<std::uint8_t>() % 4 != 0)
+        unit.connect(upstream);
     for (int i = 0; i < 128 && !in.empty(); ++i)
-        step(entry, obj, upstream, in);
-    request(entry, obj, kComponentCloseSelect, ptr(&record));
+        step(unit, upstream, in);
     return 0;
 }
+
+#ifdef VELMORA_FUZZ_DRIVER
+// A driver for builds without libFuzzer (GCC's sanitizers): it takes the
+// arguments run_fuzzer.sh gives libFuzzer, runs every input of the corpus
+// folders, then mutations of them (byte changes, insertions, cuts, splices)
+// until the time is up. No coverage guides it. When a sanitizer stops the
+// run, the input at hand is written to <artifact_prefix>crash-current.
+#include <sanitizer/common_interface_defs.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+namespace {
+
+std::vector<std::uint8_t> gCurrent;
+std::string gArtifact = "./";
+
+void saveCurrent()
+{
+    std::ofstream out(gArtifact + "crash-current", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(gCurrent.data()), static_cast<std::streamsize>(gCurrent.size()));
+}
+
+void run(const std::vector<std::uint8_t>& input)
+{
+    gCurrent = input;
+    LLVMFuzzerTestOneInput(gCurrent.data(), gCurrent.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = 60.0;
+    std::vector<std::vector<std::uint8_t>> corpus;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("-max_total_time=", 0) == 0)
+            seconds = std::stod(arg.substr(16));
+        else if (arg.rfind("-artifact_prefix=", 0) == 0)
+            gArtifact = arg.substr(17);
+        else if (arg.rfind("-", 0) != 0 && std::filesystem::is_directory(arg))
+            for (const auto& file : std::filesystem::directory_iterator(arg)) {
+                std::ifstream in(file.path(), std::ios::binary);
+                corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+    }
+    __sanitizer_set_death_callback(saveCurrent);
+    std::printf("INFO: seed corpus: files: %zu\n", corpus.size());
+    std::size_t executed = 0;
+    for (const auto& input : corpus) {
+        run(input);
+        ++executed;
+    }
+    if (corpus.empty())
+        corpus.emplace_back(64, 0);
+    std::mt19937_64 random(0x5EED);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::vector<std::uint8_t> input = corpus[random() % corpus.size()];
+        for (int m = 1 + static_cast<int>(random() % 8); m > 0; --m) {
+            const std::size_t at = input.empty() ? 0 : random() % input.size();
+            switch (random() % 5) {
+            case 0: if (!input.empty()) input[at] = static_cast<std::uint8_t>(random()); break;
+            case 1: if (!input.empty()) input[at] ^= static_cast<std::uint8_t>(1u << (random() % 8)); break;
+            case 2: input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), static_cast<std::uint8_t>(random())); break;
+            case 3: if (input.size() > 1) input.erase(input.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            default: {
+                const auto& other = corpus[random() % corpus.size()];
+                if (!other.empty())
+                    input.insert(input.begin() + static_cast<std::ptrdiff_t>(at), other.begin(),
+                                 other.begin() + static_cast<std::ptrdiff_t>(random() % other.size() + 1));
+            }
+            }
+        }
+        if (input.size() > 4096)
+            input.resize(4096);
+        run(input);
+        ++executed;
+        if (executed % 64 == 0 && corpus.size() < 4096)
+            corpus.push_back(input);
+    }
+    std::printf("stat::number_of_executed_units: %zu\n#%zu DONE\n", executed, executed);
+    return 0;
+}
+#endif

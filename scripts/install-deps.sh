@@ -13,7 +13,7 @@ test_packages=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev
   sox
-  valgrind clang libclang-rt-14-dev
+  valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
 )
 # On x86-64 the Windows builds (tested under Wine, whose 32-bit half needs

@@ -1,5 +1,5 @@
-// Bad requests from a host: each gets its status code, changes nothing and
-// never crashes. The proof that nothing changed is the rendered stream,
+// Bad requests from a host: each gets the kit's status code, changes nothing
+// and never crashes. The proof that nothing changed is the rendered stream,
 // which still matches the literal evaluation bit for bit.
 
 #include <cstring>
@@ -25,35 +25,43 @@ struct BadRequest {
 };
 
 // Requests that are wrong whether or not the unit is initialized.
-std::vector<BadRequest> alwaysBad(const UnitKind& kind, UInt32 channels)
+std::vector<BadRequest> alwaysBad(const UnitKind& kind)
 {
     const UInt32 g = kAudioUnitScope_Global;
     return {
-        {"get with null data",
+        {"get with null data asks for the size",
          [](HostedUnit& u, InputFeed&) {
-             UInt32 size = 4;
-             const OSStatus s = u.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0,
-                                              nullptr, &size);
-             EXPECT_EQ(size, 4u);
+             UInt32 size = 99;
+             const OSStatus s = u.getProperty(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, nullptr, &size);
+             EXPECT_EQ(size, sizeof(Float64));
              return s;
          },
-         paramErr},
+         noErr},
         {"get with null size",
          [](HostedUnit& u, InputFeed&) {
              UInt32 v = 5;
              return u.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &v, nullptr);
          },
          paramErr},
-        {"get into too small a buffer",
+        {"get into too small a buffer gets what fits",
          [](HostedUnit& u, InputFeed&) {
              unsigned char bytes[sizeof(AudioStreamBasicDescription)];
              std::memset(bytes, 0xAB, sizeof bytes);
              UInt32 size = 8;
              const OSStatus s = u.getProperty(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, bytes, &size);
-             for (unsigned char b : bytes)
-                 EXPECT_EQ(b, 0xAB);
+             Float64 rate = 0.0;
+             std::memcpy(&rate, bytes, sizeof rate);
+             EXPECT_EQ(rate, 44100.0);
+             for (std::size_t i = 8; i < sizeof bytes; ++i)
+                 EXPECT_EQ(bytes[i], 0xAB) << i;
              EXPECT_EQ(size, 8u);
              return s;
+         },
+         noErr},
+        {"get with a zero size",
+         [](HostedUnit& u, InputFeed&) {
+             UInt32 v = 5, size = 0;
+             return u.getProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &v, &size);
          },
          paramErr},
         {"set with null data",
@@ -64,7 +72,7 @@ std::vector<BadRequest> alwaysBad(const UnitKind& kind, UInt32 channels)
              const UInt32 on = 1;
              return u.setProperty(kAudioUnitProperty_BypassEffect, 0, 0, &on, 2);
          },
-         paramErr},
+         kAudioUnitErr_InvalidPropertyValue},
         {"unknown scope",
          [](HostedUnit& u, InputFeed&) {
              AudioStreamBasicDescription f;
@@ -91,7 +99,7 @@ std::vector<BadRequest> alwaysBad(const UnitKind& kind, UInt32 channels)
          kAudioUnitErr_InvalidProperty},
         {"set a read-only property",
          [](HostedUnit& u, InputFeed&) { return u.set(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 1.0); },
-         kAudioUnitErr_PropertyNotWritable},
+         kAudioUnitErr_InvalidProperty},
         {"read the write-only input callback",
          [](HostedUnit& u, InputFeed&) {
              AURenderCallbackStruct cb;
@@ -106,25 +114,30 @@ std::vector<BadRequest> alwaysBad(const UnitKind& kind, UInt32 channels)
              return u.call(kAudioUnitSetParameterSelect, UInt32{0}, g, UInt32{1}, 0.0f, UInt32{0});
          },
          kAudioUnitErr_InvalidElement},
-        {"ramped parameter event",
+        {"ramped parameter event (its value is not applied)",
          [](HostedUnit& u, InputFeed&) {
              AudioUnitParameterEvent e = {};
              e.eventType = kParameterEvent_Ramped;
-             return u.call(kAudioUnitScheduleParametersSelect, &e, UInt32{1});
+             e.eventValues.ramp.startValue = e.eventValues.ramp.endValue = 0.9f;
+             return u.scheduleParameters(&e, 1);
          },
-         paramErr},
-        {"event for a missing parameter",
+         noErr},
+        {"events for a missing parameter, scope or element, or of no known type",
          [&kind](HostedUnit& u, InputFeed&) {
-             AudioUnitParameterEvent e[2] = {};
-             e[0].eventType = e[1].eventType = kParameterEvent_Immediate;
-             e[0].eventValues.immediate.value = 0.9f;  // valid, but scheduled only with its partner
-             e[1].parameter = kind.parameterCount;
-             return u.call(kAudioUnitScheduleParametersSelect, &e[0], UInt32{2});
+             AudioUnitParameterEvent e[4] = {};
+             for (AudioUnitParameterEvent& one : e) {
+                 one.eventType = kParameterEvent_Immediate;
+                 one.eventValues.immediate.value = 0.9f;
+             }
+             e[0].parameter = kind.parameterCount;
+             e[1].scope = kAudioUnitScope_Input;
+             e[2].element = 1;
+             e[3].eventType = 7;
+             return u.scheduleParameters(e, 4);
          },
-         kAudioUnitErr_InvalidParameter},
+         noErr},
         {"null events",
-         [](HostedUnit& u, InputFeed&) { return u.call(kAudioUnitScheduleParametersSelect, nullptr, UInt32{3}); },
-         paramErr},
+         [](HostedUnit& u, InputFeed&) { return u.scheduleParameters(nullptr, 3); }, paramErr},
         {"unknown selector", [](HostedUnit& u, InputFeed&) { return u.call(SInt16{99}); }, badComponentSelector},
     };
 }
@@ -179,7 +192,9 @@ std::vector<BadRequest> badRenders(UInt32 channels)
         list->mNumberBuffers = buffers;
         for (UInt32 c = 0; c < buffers; ++c)
             list->mBuffers[c] = {1, bytes, memory.data() + 1024 * c};
-        return u.call(kAudioUnitRenderSelect, flags, nullptr, bus, frames, list);
+        AudioTimeStamp stamp = {};
+        stamp.mFlags = kAudioTimeStampSampleTimeValid;
+        return u.call(kAudioUnitRenderSelect, flags, static_cast<const AudioTimeStamp*>(&stamp), bus, frames, list);
     };
     return {
         {"more frames than the maximum per slice",
@@ -206,12 +221,20 @@ std::vector<BadRequest> badRenders(UInt32 channels)
              return renderWith(u, &f, 0, 64, channels, 255);
          },
          paramErr},
-        {"render without action flags",
-         [=](HostedUnit& u, InputFeed&) { return renderWith(u, nullptr, 0, 64, channels, 256); }, paramErr},
+        {"render without time stamp",
+         [](HostedUnit& u, InputFeed&) {
+             AudioUnitRenderActionFlags f = 0;
+             AudioBufferList list = {};
+             return u.call(kAudioUnitRenderSelect, &f, static_cast<const AudioTimeStamp*>(nullptr), UInt32{0},
+                           UInt32{64}, &list);
+         },
+         paramErr},
         {"render without buffer list",
          [](HostedUnit& u, InputFeed&) {
              AudioUnitRenderActionFlags f = 0;
-             return u.call(kAudioUnitRenderSelect, &f, nullptr, UInt32{0}, UInt32{64}, nullptr);
+             const AudioTimeStamp stamp = {};
+             return u.call(kAudioUnitRenderSelect, &f, &stamp, UInt32{0}, UInt32{64},
+                           static_cast<AudioBufferList*>(nullptr));
          },
          paramErr},
         {"input callback fails",
@@ -237,7 +260,7 @@ std::vector<BadRequest> badRenders(UInt32 channels)
          [](HostedUnit& u, InputFeed&) {
              return u.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{8192});
          },
-         kAudioUnitErr_PropertyNotWritable},
+         kAudioUnitErr_Initialized},
     };
 }
 
@@ -246,11 +269,11 @@ std::vector<BadRequest> badRenders(UInt32 channels)
 TEST_P(BadInputTest, BadRequestsChangeNothing)
 {
     const Controls controls = {0.8f, 0.3f, 0.4f, 0.9f};
-    auto requests = alwaysBad(kind(), channels());
+    auto requests = alwaysBad(kind());
     for (auto& r : badRenders(channels()))
         requests.push_back(std::move(r));
 
-    HostedUnit unit(entryOf(kind()));
+    HostedUnit unit(componentOf(kind()));
     InputFeed feed;
     feed.channels = testSignal(channels(), 128 * (requests.size() + 1));
     unit.setLayout(44100.0, channels(), channels());
@@ -277,39 +300,43 @@ TEST_P(BadInputTest, BadRequestsChangeNothing)
 
 TEST_P(BadInputTest, UninitializedUnitRefusesToRenderAndRefusesBadFormats)
 {
-    HostedUnit unit(entryOf(kind()));
+    HostedUnit unit(componentOf(kind()));
     InputFeed feed;
     feed.channels = testSignal(2, 256);
     Channels out(2);
     EXPECT_EQ(unit.render(feed, 64, out), kAudioUnitErr_Uninitialized) << "before Initialize";
-    for (const auto& list : {alwaysBad(kind(), 2), badFormats(2)})
+    for (const auto& list : {alwaysBad(kind()), badFormats(2)})
         for (const BadRequest& r : list)
             EXPECT_EQ(r.send(unit, feed), r.expected) << r.name;
     AudioStreamBasicDescription f;
     ASSERT_EQ(unit.get(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, f), noErr);
     EXPECT_EQ(f.mChannelsPerFrame, 2u);
     EXPECT_EQ(f.mBitsPerChannel, 32u);
-    EXPECT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0}),
-              kAudioUnitErr_InvalidPropertyValue);
-    EXPECT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0x40000000}),
-              kAudioUnitErr_InvalidPropertyValue) << "a buffer's byte count could not describe it";
 
     ASSERT_EQ(unit.initialize(), noErr);
     EXPECT_EQ(unit.render(feed, 64, out), kAudioUnitErr_NoConnection) << "no input connected";
     EXPECT_EQ(feed.position, 0u);
+    ASSERT_EQ(unit.uninitialize(), noErr);
+
+    // The kit takes a slice of no frames, and then renders none.
+    ASSERT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0}), noErr);
+    ASSERT_EQ(unit.connect(feed), noErr);
+    ASSERT_EQ(unit.initialize(), noErr);
+    EXPECT_EQ(unit.render(feed, 1, out), kAudioUnitErr_TooManyFramesToProcess);
+    EXPECT_EQ(feed.position, 0u);
 }
 
 // Buffers too large to allocate: -108, and the unit still initializes later.
+// (The kit refuses a format of more than 1024 channels outright.)
 TEST_P(BadInputTest, AllocationFailureAnswersMemFullErr)
 {
-    HostedUnit unit(entryOf(kind()));
-    const UInt32 huge = 0x40000000;
-    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, canonicalFormat(44100.0, huge)), noErr);
-    ASSERT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, canonicalFormat(44100.0, huge)), noErr);
-    ASSERT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0x3FFFFFFF}), noErr);
+    HostedUnit unit(componentOf(kind()));
+    EXPECT_EQ(unit.set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, canonicalFormat(44100.0, 1025)),
+              kAudioUnitErr_FormatNotSupported);
+    unit.setLayout(44100.0, 2, 2);
+    ASSERT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{0x3FFFFFF0}), noErr);
     EXPECT_EQ(unit.initialize(), memFullErr);
 
-    unit.setLayout(44100.0, 2, 2);
     ASSERT_EQ(unit.set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, UInt32{512}), noErr);
     const Controls controls = {0.3f, 0.0f, 0.1f, 1.0f};
     applyControls(unit, kind(), controls);
@@ -323,13 +350,31 @@ TEST_P(BadInputTest, AllocationFailureAnswersMemFullErr)
                       "after a failed initialize");
 }
 
-TEST_P(BadInputTest, RequestsWithoutAnInstanceAreRefused)
+// The Component Manager entry refuses a request without an instance, one
+// with fewer arguments than its selector takes, and a selector it does not
+// know.
+TEST_P(BadInputTest, MalformedComponentManagerRequestsAreRefused)
 {
-    const Entry entry = entryOf(kind());
+    const Entry entry = componentOf(kind(), au_host::Path::componentManager).entry;
     EXPECT_EQ(request(entry, nullptr, kAudioUnitInitializeSelect), badComponentInstance);
     EXPECT_EQ(request(entry, nullptr, kComponentCloseSelect, nullptr), badComponentInstance);
     EXPECT_EQ(request(entry, nullptr, kComponentOpenSelect, nullptr), badComponentInstance);
+    EXPECT_EQ(request(entry, nullptr, kComponentOpenSelect), paramErr);
     EXPECT_EQ(entry(nullptr, nullptr), paramErr);
+
+    HostedUnit unit(componentOf(kind(), au_host::Path::componentManager));
+    UInt32 size = 0;
+    EXPECT_EQ(unit.call(kAudioUnitGetPropertyInfoSelect, UInt32{kAudioUnitProperty_Latency}, UInt32{0}, UInt32{0},
+                        &size),
+              paramErr)
+        << "four of five arguments";
+    EXPECT_EQ(unit.call(kAudioUnitGetPropertyInfoSelect, UInt32{kAudioUnitProperty_Latency}, UInt32{0}, UInt32{0},
+                        &size, static_cast<Boolean*>(nullptr)),
+              noErr);
+    EXPECT_EQ(size, sizeof(Float64));
+    for (SInt16 unknown : {SInt16{8}, SInt16{kAudioUnitProcessSelect}, SInt16{99}, SInt16{-7}})
+        EXPECT_EQ(unit.call(unknown, UInt32{0}, UInt32{0}, UInt32{0}, UInt32{0}, UInt32{0}), badComponentSelector)
+            << unknown;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothUnits, BadInputTest, ::testing::Values(kStereo, kMono),

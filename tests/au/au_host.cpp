@@ -31,7 +31,7 @@ OSStatus InputFeed::callback(void* refCon, AudioUnitRenderActionFlags* flags, co
     return noErr;
 }
 
-HostedUnit::HostedUnit(Entry entry) : Unit(entry)
+HostedUnit::HostedUnit(const Component& component) : Unit(component)
 {
     EXPECT_EQ(openStatus(), noErr);
     EXPECT_NE(object(), nullptr);
@@ -64,9 +64,11 @@ OSStatus HostedUnit::render(InputFeed& feed, UInt32 frames, std::vector<std::vec
         list->mBuffers[c].mData = hostBuffers ? target[c].data() : nullptr;
     }
     AudioUnitRenderActionFlags flags = 0;
-    const AudioTimeStamp time = {static_cast<Float64>(feed.position), 0, 1, 0};
+    AudioTimeStamp time = {};
+    time.mSampleTime = static_cast<Float64>(feed.position);
+    time.mFlags = kAudioTimeStampSampleTimeValid;
     const std::size_t positionBefore = feed.position;
-    const OSStatus status = call(kAudioUnitRenderSelect, &flags, &time, UInt32{0}, frames, list);
+    const OSStatus status = call(kAudioUnitRenderSelect, &flags, static_cast<const AudioTimeStamp*>(&time), UInt32{0}, frames, list);
     if (flagsOut != nullptr)
         *flagsOut = flags;
     if (status != noErr) {
@@ -77,8 +79,9 @@ OSStatus HostedUnit::render(InputFeed& feed, UInt32 frames, std::vector<std::vec
         EXPECT_EQ(list->mBuffers[c].mDataByteSize, frames * 4u);
         const float* data = static_cast<const float*>(list->mBuffers[c].mData);
         EXPECT_TRUE(data != nullptr);
-        if (hostBuffers && frames > 0)
+        if (hostBuffers && frames > 0) {
             EXPECT_EQ(data, target[c].data());
+        }
         if (data != nullptr)
             out[c].insert(out[c].end(), data, data + frames);
     }

@@ -15,6 +15,7 @@
 namespace au_test {
 
 using au_host::canonicalFormat;
+using au_host::Component;
 using au_host::Entry;
 using au_host::Library;
 using au_host::request;
@@ -37,15 +38,16 @@ struct InputFeed {
 // the layout are expected to succeed.
 class HostedUnit : public au_host::Unit {
 public:
-    explicit HostedUnit(Entry entry);
+    explicit HostedUnit(const Component& component);
 
     template <typename T>
     OSStatus get(AudioUnitPropertyID id, AudioUnitScope scope, T& value, AudioUnitElement element = 0)
     {
         UInt32 size = sizeof(T);
         const OSStatus status = getProperty(id, scope, element, &value, &size);
-        if (status == noErr)
+        if (status == noErr) {
             EXPECT_EQ(size, sizeof(T));
+        }
         return status;
     }
 

@@ -1,6 +1,8 @@
 // Identity, properties, parameters and channel layouts of both units, asked
 // through their entries as a host's component manager would.
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -13,29 +15,55 @@ namespace {
 class UnitTest : public ::testing::TestWithParam<UnitKind> {
 protected:
     const UnitKind& kind() const { return GetParam(); }
-    Entry entry() const { return entryOf(kind()); }
+    const Component& entry() const { return componentOf(kind()); }
 };
 
-TEST_P(UnitTest, LibraryExportsOnlyItsEntry)
+std::string textOf(CFStringRef string)
 {
-    ASSERT_NE(entry(), nullptr) << "entry " << kind().entry << " not found in " << kind().file;
+    char text[64] = {};
+    return CFStringGetCString(string, text, sizeof text, kCFStringEncodingUTF8) ? text : "(not a string)";
+}
+
+// The factory and the Component Manager entry, and nothing of the kit or of
+// the platform's calls it imports.
+TEST_P(UnitTest, LibraryExportsOnlyItsFactoryAndItsEntry)
+{
+    ASSERT_TRUE(entry().found()) << "entry not found in " << kind().file;
     Library library(libraryPath(kind().file), kind().entry);
-    for (const char* hidden : {"_ZN6AUBase22ComponentEntryDispatchEP19ComponentParametersPS_", "CFStringGetCString",
-                               "SetComponentInstanceStorage", "Velmora4Entry", "Velmora4MonoEntry"}) {
-        if (std::strcmp(hidden, kind().entry) != 0)
-            EXPECT_EQ(dlsym(library.native(), hidden), nullptr) << hidden;
+    for (const char* exported : {kind().entry, kind().factory})
+        EXPECT_NE(dlsym(library.native(), exported), nullptr) << exported;
+    for (const char* hidden : {"_ZN5ausdk6AUBase18DispatchGetPropertyEjjjPv", "_ZN5ausdk12AUBaseLookup6LookupEs",
+                               "CFStringGetCString", "SetComponentInstanceStorage", "Velmora4Entry",
+                               "Velmora4MonoEntry", "Velmora4Factory", "Velmora4MonoFactory"}) {
+        if (std::strcmp(hidden, kind().entry) == 0 || std::strcmp(hidden, kind().factory) == 0)
+            continue;
+        // dlsym also finds what the libraries it depends on export; only the unit's own count.
+        Dl_info owner = {};
+        void* symbol = dlsym(library.native(), hidden);
+        if (symbol != nullptr && dladdr(symbol, &owner) != 0 && owner.dli_fname != nullptr) {
+            EXPECT_EQ(std::strstr(owner.dli_fname, kind().file), nullptr) << hidden << " is exported";
+        }
     }
 }
 
+// The Component Manager's own requests; the factory's interface has none
+// (a Mac host reads the version from the Info.plist).
 TEST_P(UnitTest, AnswersVersionAndCanDo)
 {
     HostedUnit unit(entry());
+    if (unit.path() == au_host::Path::factory) {
+        EXPECT_EQ(unit.call(kComponentVersionSelect), badComponentSelector);
+        return;
+    }
     EXPECT_EQ(unit.call(kComponentVersionSelect), 0x00010000);
-    for (SInt16 handled : {SInt16{kComponentOpenSelect}, SInt16{kComponentCloseSelect}, SInt16{kComponentVersionSelect},
-                           SInt16{kComponentCanDoSelect}, SInt16{kAudioUnitInitializeSelect}, SInt16{kAudioUnitRenderSelect},
-                           SInt16{kAudioUnitScheduleParametersSelect}})
+    for (SInt16 handled :
+         {SInt16{kComponentOpenSelect}, SInt16{kComponentCloseSelect}, SInt16{kComponentVersionSelect},
+          SInt16{kComponentCanDoSelect}, SInt16{kAudioUnitInitializeSelect}, SInt16{kAudioUnitRenderSelect},
+          SInt16{kAudioUnitScheduleParametersSelect}, SInt16{kAudioUnitAddPropertyListenerSelect},
+          SInt16{kAudioUnitAddRenderNotifySelect}})
         EXPECT_EQ(unit.call(kComponentCanDoSelect, handled), 1) << handled;
-    for (SInt16 unhandled : {SInt16{kAudioUnitAddPropertyListenerSelect}, SInt16{8}, SInt16{-5}, SInt16{99}})
+    for (SInt16 unhandled : {SInt16{kAudioUnitProcessSelect}, SInt16{kAudioUnitComplexRenderSelect}, SInt16{8},
+                             SInt16{-5}, SInt16{99}})
         EXPECT_EQ(unit.call(kComponentCanDoSelect, unhandled), 0) << unhandled;
     EXPECT_EQ(unit.close(), noErr);
 }
@@ -58,7 +86,7 @@ TEST_P(UnitTest, DescribesEachParameter)
     UInt32 size = static_cast<UInt32>(ids.size() * sizeof(AudioUnitParameterID));
     ASSERT_EQ(unit.getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids.data(), &size), noErr);
     ASSERT_EQ(size, rows.size() * sizeof(AudioUnitParameterID));
-    size = 0;
+    size = static_cast<UInt32>(ids.size() * sizeof(AudioUnitParameterID));
     EXPECT_EQ(unit.getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Input, 0, ids.data(), &size), noErr);
     EXPECT_EQ(size, 0u) << "no parameters on the input element";
 
@@ -70,11 +98,11 @@ TEST_P(UnitTest, DescribesEachParameter)
         ASSERT_EQ(unit.get(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, info, id), noErr);
         EXPECT_STREQ(info.name, rows[id].name);
         ASSERT_NE(info.cfNameString, nullptr);
-        EXPECT_EQ(std::string(info.cfNameString->bytes, info.cfNameString->length), rows[id].name);
+        EXPECT_EQ(textOf(info.cfNameString), rows[id].name);
         EXPECT_EQ(info.unit, rows[id].unit);
         if (rows[id].unitName != nullptr) {
             ASSERT_NE(info.unitName, nullptr);
-            EXPECT_EQ(std::string(info.unitName->bytes, info.unitName->length), rows[id].unitName);
+            EXPECT_EQ(textOf(info.unitName), rows[id].unitName);
         } else {
             EXPECT_EQ(info.unitName, nullptr);
         }
@@ -134,7 +162,7 @@ TEST_P(UnitTest, ReportsItsPropertiesAtAnyRate)
     EXPECT_EQ(unit.get(kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, u), noErr);
     EXPECT_EQ(u, 1u) << "in place by default";
     EXPECT_EQ(unit.get(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, u), noErr);
-    EXPECT_EQ(u, 4096u);
+    EXPECT_EQ(u, 1156u) << "the kit's default slice";
     for (AudioUnitScope scope : {kAudioUnitScope_Global, kAudioUnitScope_Input, kAudioUnitScope_Output}) {
         EXPECT_EQ(unit.get(kAudioUnitProperty_ElementCount, scope, u), noErr);
         EXPECT_EQ(u, 1u);
@@ -197,8 +225,12 @@ TEST_P(UnitTest, AcceptsOnlyItsChannelLayouts)
         {6, 6, kAudioUnitErr_FormatNotSupported, noErr},
         {1, 2, kAudioUnitErr_FormatNotSupported, kAudioUnitErr_FormatNotSupported},
         {2, 1, kAudioUnitErr_FormatNotSupported, kAudioUnitErr_FormatNotSupported},
-        {0, 0, kAudioUnitErr_FormatNotSupported, kAudioUnitErr_FormatNotSupported},
     };
+    {
+        HostedUnit unit(entry());
+        EXPECT_EQ(unit.setFormat(kAudioUnitScope_Input, 48000.0, 0), kAudioUnitErr_FormatNotSupported);
+        EXPECT_EQ(unit.setFormat(kAudioUnitScope_Output, 48000.0, 0), kAudioUnitErr_FormatNotSupported);
+    }
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(std::to_string(layout.in) + " in, " + std::to_string(layout.out) + " out");
         HostedUnit unit(entry());

@@ -28,10 +28,11 @@ const Controls kControlSets[] = {
 struct Session {
     Session(const UnitKind& k, double rate, UInt32 channels, std::size_t frames, unsigned seed,
             const Controls& controls)
-        : kind(k), unit(entryOf(k)), rate(rate), channels(channels)
+        : kind(k), unit(componentOf(k)), rate(rate), channels(channels)
     {
         feed.channels = testSignal(channels, frames);
         unit.setLayout(rate, channels, channels);
+        EXPECT_EQ(unit.setMaximumFrames(4096), noErr);
         EXPECT_EQ(unit.connect(feed), noErr);
         applyControls(unit, kind, controls);
         std::srand(seed);
@@ -144,10 +145,15 @@ TEST_P(RenderTest, BufferArrangementsGiveTheSameStream)
         for (int i = 0; i < 4; ++i)
             ASSERT_EQ(s.unit.render(s.feed, 512, s.out, nullptr, a.hostBuffers), noErr);
         expectSameStreams(s.out, expected, a.name);
-        EXPECT_EQ(s.feed.channels, input) << a.name << ": the host's input is never written";
+        // In place, the kit processes in the buffers the callback handed over.
+        if (!(a.callbackMemory && a.inPlace)) {
+            EXPECT_EQ(s.feed.channels, input) << a.name << ": the host's input is never written";
+        }
     }
 }
 
+// A render of 0 frames writes nothing and changes nothing; the render after
+// it, at the same time stamp, still renders.
 TEST_P(RenderTest, ZeroFramesRenderNothingAndChangeNothing)
 {
     const Controls controls = kControlSets[3];
@@ -206,7 +212,9 @@ TEST_P(RenderTest, ScheduledParameterEventsSliceTheRender)
 }
 
 // NaN and infinity written to any parameter, directly or as scheduled
-// events, are ignored: the stream is the one of the unchanged controls.
+// events, are refused (the kit's dispatch answers an invalid value, and a
+// batch holding one schedules nothing): the stream is the one of the
+// unchanged controls.
 TEST_P(RenderTest, NonFiniteParameterWritesAreIgnored)
 {
     const Controls c = kControlSets[4];
@@ -216,33 +224,28 @@ TEST_P(RenderTest, NonFiniteParameterWritesAreIgnored)
                          -std::numeric_limits<float>::infinity()};
     for (const float v : bad)
         for (UInt32 id = 0; id < kind().parameterCount; ++id)
-            EXPECT_EQ(s.unit.setParameter(id, v), noErr);
+            EXPECT_EQ(s.unit.setParameter(id, v), kAudioUnitErr_InvalidParameterValue);
     ASSERT_EQ(s.render(1024), noErr);
     std::vector<AudioUnitParameterEvent> events;
-    for (const float v : bad)
-        for (UInt32 id = 0; id < kind().parameterCount; ++id) {
-            AudioUnitParameterEvent e = {};
-            e.parameter = id;
-            e.eventType = kParameterEvent_Immediate;
-            e.eventValues.immediate.bufferOffset = 100 * id;
-            e.eventValues.immediate.value = v;
-            events.push_back(e);
-        }
-    ASSERT_EQ(s.unit.call(kAudioUnitScheduleParametersSelect, events.data(), static_cast<UInt32>(events.size())),
-              noErr);
+    for (UInt32 id = 0; id < kind().parameterCount; ++id) {
+        AudioUnitParameterEvent e = {};
+        e.parameter = id;
+        e.eventType = kParameterEvent_Immediate;
+        e.eventValues.immediate.bufferOffset = 100 * id + 50;
+        e.eventValues.immediate.value = id == 0 ? 0.75f : bad[id % 3];
+        events.push_back(e);
+    }
+    ASSERT_EQ(s.unit.scheduleParameters(events.data(), static_cast<UInt32>(events.size())),
+              kAudioUnitErr_InvalidParameterValue);
     ASSERT_EQ(s.render(2048), noErr);
-    EXPECT_EQ(s.unit.parameter(0), c.mode);
-    // Slices cut at the events re-read the same controls: one stream.
+    for (UInt32 id = 0; id < kind().parameterCount; ++id)
+        EXPECT_TRUE(std::isfinite(s.unit.parameter(id))) << id;
+    EXPECT_EQ(s.unit.parameter(0), c.mode) << "the finite event of the refused batch is not applied either";
     ExtendedRun run(kind(), channels(), 5);
     Channels expected(channels(), std::vector<float>(4096));
     run.process(c, 44100.0, s.feed.channels, expected, 0, 1024);
     run.process(c, 44100.0, s.feed.channels, expected, 1024, 1024);
-    UInt32 at = 2048;
-    for (UInt32 id = 0; id < kind().parameterCount; ++id) {
-        const UInt32 end = id + 1 < kind().parameterCount ? 2048 + 100 * (id + 1) : 4096;
-        run.process(c, 44100.0, s.feed.channels, expected, at, end - at);
-        at = end;
-    }
+    run.process(c, 44100.0, s.feed.channels, expected, 2048, 2048);
     expectSameStreams(s.out, expected, "after non-finite writes");
 }
 
@@ -279,7 +282,7 @@ TEST_P(RenderTest, BypassPassesInputAndSwitchingItOffResets)
     const UInt32 on = 1, off = 0;
     for (UInt32 inPlace : {1u, 0u}) {
         SCOPED_TRACE(inPlace ? "in place" : "separate buffers");
-        HostedUnit unit(entryOf(kind()));
+        HostedUnit unit(componentOf(kind()));
         InputFeed feed;
         feed.channels = testSignal(channels(), 1536);
         unit.setLayout(44100.0, channels(), channels());
@@ -362,7 +365,7 @@ TEST_P(RenderTest, UninitializeKeepsParametersAndInitializeResetsAgain)
 TEST(MonoRender, ReinitializesWithAnotherChannelCount)
 {
     const Controls c = kControlSets[4];
-    HostedUnit unit(entryOf(kMono));
+    HostedUnit unit(componentOf(kMono));
     applyControls(unit, kMono, c);
     for (UInt32 count : {2u, 6u, 1u}) {
         SCOPED_TRACE(std::to_string(count) + " channels");

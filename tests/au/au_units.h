@@ -17,21 +17,48 @@ struct UnitKind {
     const char* name;
     const char* file;
     const char* entry;
+    const char* factory;
     UInt32 parameterCount;
     bool stereo;
 };
 
-inline const UnitKind kStereo = {"Velmora4", "Velmora4AU.so", "Velmora4Entry", 4, true};
-inline const UnitKind kMono = {"Velmora4Mono", "Velmora4MonoAU.so", "Velmora4MonoEntry", 3, false};
+inline const UnitKind kStereo = {"Velmora4", "Velmora4AU.so", "Velmora4Entry", "Velmora4Factory", 4, true};
+inline const UnitKind kMono = {"Velmora4Mono", "Velmora4MonoAU.so", "Velmora4MonoEntry", "Velmora4MonoFactory", 3,
+                               false};
 
 inline std::ostream& operator<<(std::ostream& os, const UnitKind& kind) { return os << kind.name; }
 
-// Each library is loaded once for the whole test program.
-inline Entry entryOf(const UnitKind& kind)
+// The entry this run of the suite goes through: the Component Manager entry,
+// or with VELMORA_AU_PATH=factory the AudioComponent factory.
+inline au_host::Path hostPath()
 {
-    static Library stereo(libraryPath(kStereo.file), kStereo.entry);
-    static Library mono(libraryPath(kMono.file), kMono.entry);
-    return kind.stereo ? stereo.entry() : mono.entry();
+    static const au_host::Path path = [] {
+        const char* chosen = std::getenv("VELMORA_AU_PATH");
+        return chosen != nullptr && std::string(chosen) == "factory" ? au_host::Path::factory
+                                                                      : au_host::Path::componentManager;
+    }();
+    return path;
+}
+
+inline Library& libraryOf(const UnitKind& kind, au_host::Path path)
+{
+    const auto load = [](const UnitKind& k, au_host::Path p) {
+        return Library(libraryPath(k.file), p == au_host::Path::factory ? k.factory : k.entry, p,
+                       au_host::descriptionOf(k.stereo));
+    };
+    static Library stereoEntry = load(kStereo, au_host::Path::componentManager);
+    static Library monoEntry = load(kMono, au_host::Path::componentManager);
+    static Library stereoFactory = load(kStereo, au_host::Path::factory);
+    static Library monoFactory = load(kMono, au_host::Path::factory);
+    if (path == au_host::Path::factory)
+        return kind.stereo ? stereoFactory : monoFactory;
+    return kind.stereo ? stereoEntry : monoEntry;
+}
+
+// Each library is loaded once for the whole test program.
+inline const au_host::Component& componentOf(const UnitKind& kind, au_host::Path path = hostPath())
+{
+    return libraryOf(kind, path).component();
 }
 
 using Controls = velmora_literal::LiteralParams;

@@ -1,16 +1,25 @@
 #pragma once
 
-// A minimal Audio Unit host: loads a library, finds its component entry and
-// plays the component manager for it (requests packed as au/kit/Components.h
-// describes). No test framework: callers check the results. Shared by the
-// gtest suites and the validator battery.
+// A minimal Audio Unit host: loads a library and opens instances through
+// either of its entries, as a host does:
+//   - the AudioComponent factory (the one a Mac host finds in the bundle's
+//     Info.plist): every request goes to the function that the plug-in
+//     interface's Lookup answers for its selector;
+//   - the Component Manager entry, playing the component manager: requests
+//     packed as au/component_manager_entry.h describes.
+// Either way the instance record carries the component's description, as
+// the platform's does. No test framework: callers check the results. Shared
+// by the gtest suites, the validator battery and the fuzz target.
+
+#include <AudioToolbox/AudioUnitProperties.h>
+#include <CoreServices/CoreServices.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "AudioUnitTypes.h"
-#include "Components.h"
+#include "product/product.h"
 #include "support/component_request.h"
 #include "support/shared_library.h"
 
@@ -18,24 +27,69 @@ namespace au_host {
 
 using component_request::Entry;
 using component_request::request;
+using Factory = AudioComponentPlugInInterface* (*)(const AudioComponentDescription*);
+
+enum class Path { componentManager, factory };
+
+inline const char* nameOf(Path path) { return path == Path::factory ? "factory" : "component manager"; }
+
+// The description the product registers the unit with.
+inline AudioComponentDescription descriptionOf(bool stereo)
+{
+    namespace product = velmora::product;
+    AudioComponentDescription d = {};
+    d.componentType = static_cast<OSType>(product::kAudioUnitType);
+    d.componentSubType = static_cast<OSType>(stereo ? product::kAudioUnitSubtype : product::kAudioUnitMonoSubtype);
+    d.componentManufacturer = static_cast<OSType>(product::kAudioUnitManufacturer);
+    return d;
+}
+
+// One component as the host found it in a library: the entry it uses and
+// the description it registered the component with.
+struct Component {
+    Path path = Path::componentManager;
+    Entry entry = nullptr;
+    Factory factory = nullptr;
+    AudioComponentDescription description = {};
+
+    bool found() const { return path == Path::factory ? factory != nullptr : entry != nullptr; }
+};
 
 class Library {
 public:
     Library() = default;
-    Library(const std::string& path, const char* entryName) { open(path, entryName); }
-
-    bool open(const std::string& path, const char* entryName)
+    Library(const std::string& path, const char* symbol, Path via = Path::componentManager,
+            const AudioComponentDescription& description = {})
     {
-        entry_ = library_.open(path) ? reinterpret_cast<Entry>(library_.symbol(entryName)) : nullptr;
-        return entry_ != nullptr;
+        open(path, symbol, via, description);
     }
-    Entry entry() const { return entry_; }
+
+    bool open(const std::string& path, const char* symbol, Path via = Path::componentManager,
+              const AudioComponentDescription& description = {})
+    {
+        component_ = Component{via, nullptr, nullptr, description};
+        void* found = library_.open(path) ? library_.symbol(symbol) : nullptr;
+        if (via == Path::factory)
+            component_.factory = reinterpret_cast<Factory>(found);
+        else
+            component_.entry = reinterpret_cast<Entry>(found);
+        return component_.found();
+    }
+    const Component& component() const { return component_; }
+    Entry entry() const { return component_.entry; }
     void* native() const { return library_.native(); }
 
 private:
     SharedLibrary library_;
-    Entry entry_ = nullptr;
+    Component component_;
 };
+
+// The bytes of a buffer list of the given number of buffers (the list's
+// array is declared with one entry and allocated to fit).
+constexpr std::size_t bufferListBytes(std::size_t buffers)
+{
+    return offsetof(AudioBufferList, mBuffers) + buffers * sizeof(AudioBuffer);
+}
 
 // The kit's canonical format: 32-bit float, packed, one buffer per channel.
 inline AudioStreamBasicDescription canonicalFormat(Float64 rate, UInt32 channels)
@@ -57,35 +111,72 @@ class Unit {
 public:
     static constexpr std::size_t kMaxChannels = 16;
 
-    explicit Unit(Entry entry) : entry_(entry)
+    explicit Unit(const Component& component) : path_(component.path), entry_(component.entry)
     {
-        if (entry_ == nullptr)
+        component_.description = component.description;
+        component_.factory = nullptr;
+        record_.component = &component_;
+        if (!component.found())
             return;
-        openStatus_ = request(entry_, nullptr, kComponentOpenSelect, &record_);
-        if (openStatus_ == noErr)
-            obj_ = record_.storage;
+        if (path_ == Path::componentManager) {
+            openStatus_ = request(entry_, nullptr, kComponentOpenSelect, &record_);
+            if (openStatus_ == noErr)
+                obj_ = record_.storage;
+            return;
+        }
+        AudioComponentPlugInInterface* plugIn = component.factory(&component.description);
+        if (plugIn == nullptr) {
+            openStatus_ = memFullErr;
+            return;
+        }
+        openStatus_ = plugIn->Open(plugIn, &record_);  // a failed Open frees the interface
+        if (openStatus_ == noErr) {
+            record_.plugIn = plugIn;
+            obj_ = plugIn;
+        }
     }
     ~Unit() { close(); }
     Unit(const Unit&) = delete;
     Unit& operator=(const Unit&) = delete;
 
+    Path path() const { return path_; }
     bool isOpen() const { return obj_ != nullptr; }
     // What Open answered (paramErr when there was no entry to ask).
     ComponentResult openStatus() const { return openStatus_; }
     void* object() const { return obj_; }
+    // The instance as other units (connections) and the platform see it.
+    AudioUnit instance() { return &record_; }
     OSStatus close()
     {
         if (obj_ == nullptr)
             return noErr;
-        const OSStatus status = call(kComponentCloseSelect, &record_);
+        OSStatus status;
+        if (path_ == Path::componentManager) {
+            status = call(kComponentCloseSelect, &record_);
+        } else {
+            auto* plugIn = static_cast<AudioComponentPlugInInterface*>(obj_);
+            status = plugIn->Close(plugIn);
+            record_.plugIn = nullptr;
+        }
         obj_ = nullptr;
         return status;
     }
 
+    // One request with its arguments, by the selector's number: packed for
+    // the Component Manager entry, or passed to the function the plug-in
+    // interface's Lookup answers (whose parameter types Args must be).
     template <typename... Args>
     ComponentResult call(SInt16 what, Args... args)
     {
-        return request(entry_, obj_, what, args...);
+        if (path_ == Path::componentManager)
+            return request(entry_, obj_, what, args...);
+        if (obj_ == nullptr)
+            return badComponentInstance;
+        auto* plugIn = static_cast<AudioComponentPlugInInterface*>(obj_);
+        const AudioComponentMethod method = what >= 0 ? plugIn->Lookup(what) : nullptr;
+        if (method == nullptr)
+            return badComponentSelector;
+        return reinterpret_cast<OSStatus (*)(void*, Args...)>(method)(plugIn, args...);
     }
 
     OSStatus getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element, UInt32* size,
@@ -129,6 +220,10 @@ public:
     OSStatus initialize() { return call(kAudioUnitInitializeSelect); }
     OSStatus uninitialize() { return call(kAudioUnitUninitializeSelect); }
     OSStatus reset() { return call(kAudioUnitResetSelect, UInt32{kAudioUnitScope_Global}, UInt32{0}); }
+    OSStatus scheduleParameters(const AudioUnitParameterEvent* events, UInt32 count)
+    {
+        return call(kAudioUnitScheduleParametersSelect, events, count);
+    }
 
     // Canonical format on element 0 of the scope.
     OSStatus setFormat(AudioUnitScope scope, Float64 rate, UInt32 channels)
@@ -140,6 +235,10 @@ public:
         return setFormat(kAudioUnitScope_Input, rate, inChannels) == noErr &&
             setFormat(kAudioUnitScope_Output, rate, outChannels) == noErr;
     }
+    OSStatus setMaximumFrames(UInt32 frames)
+    {
+        return set(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, frames);
+    }
     // Input callback on element 0; Feed supplies a static callback(refCon, ...).
     template <typename Feed>
     OSStatus connect(Feed& feed)
@@ -149,32 +248,38 @@ public:
     }
 
     // Renders into out (one vector per channel, each at least frames long,
-    // its whole size offered), the buffer list on the stack so that nothing
-    // is allocated around the call.
+    // its whole size offered) at the next sample time, the buffer list on
+    // the stack so that nothing is allocated around the call.
     OSStatus render(UInt32 frames, std::vector<std::vector<float>>& out, AudioUnitRenderActionFlags flags = 0)
     {
-        struct {
-            AudioBufferList head;
-            AudioBuffer more[kMaxChannels];
-        } storage = {};
-        if (out.size() > kMaxChannels + 1)
+        alignas(AudioBufferList) unsigned char storage[bufferListBytes(kMaxChannels)] = {};
+        if (out.size() > kMaxChannels)
             return paramErr;
-        AudioBufferList* list = &storage.head;
+        auto* list = reinterpret_cast<AudioBufferList*>(storage);
         list->mNumberBuffers = static_cast<UInt32>(out.size());
         for (std::size_t c = 0; c < out.size(); ++c) {
             list->mBuffers[c].mNumberChannels = 1;
             list->mBuffers[c].mDataByteSize = static_cast<UInt32>(out[c].size() * sizeof(float));
             list->mBuffers[c].mData = out[c].data();
         }
-        const AudioTimeStamp stamp = {};
-        return call(kAudioUnitRenderSelect, &flags, &stamp, UInt32{0}, frames, list);
+        AudioTimeStamp stamp = {};
+        stamp.mSampleTime = sampleTime_;
+        stamp.mFlags = kAudioTimeStampSampleTimeValid;
+        const OSStatus status = call(kAudioUnitRenderSelect, &flags, static_cast<const AudioTimeStamp*>(&stamp),
+                                     UInt32{0}, frames, list);
+        if (status == noErr)
+            sampleTime_ += frames;
+        return status;
     }
 
 private:
+    Path path_;
     Entry entry_;
-    ComponentInstanceRecord record_ = {nullptr};
+    OpaqueAudioComponent component_ = {};
+    ComponentInstanceRecord record_ = {};
     void* obj_ = nullptr;
     ComponentResult openStatus_ = paramErr;
+    Float64 sampleTime_ = 0.0;
 };
 
 }  // namespace au_host

@@ -2,14 +2,14 @@
 
 // Sends requests to an Audio Unit component entry the way the component
 // manager does, packing each argument into one slot of
-// ComponentParameters::params as au/kit/Components.h describes. Shared by
+// ComponentParameters::params as au/component_manager_entry.h describes. Shared by
 // every host the tests, the validator and the fuzz target play.
 
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 
-#include "Components.h"
+#include <CoreServices/CoreServices.h>
 
 namespace component_request {
 

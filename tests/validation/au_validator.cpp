@@ -1,7 +1,8 @@
 // Validator battery for both Audio Unit libraries, driven through their
-// exported component entries as a host drives them.
+// exported entries as a host drives them: the Component Manager entries, or
+// with --factory the AudioComponent factories.
 //
-//   au_validator STEREO.so MONO.so [CHECK ...]     (default: every check)
+//   au_validator [--factory] STEREO.so MONO.so [CHECK ...]     (default: every check)
 //
 // Prints one line of figures per check; exit code 0 when every check passed,
 // 1 when one failed, 2 when a library cannot be loaded.
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "AUElement.h"
 #include "support/au_host.h"
 #include "engine/block_timing.h"
 #include "process_hooks.h"
@@ -27,6 +27,7 @@
 namespace {
 
 using au_host::Library;
+using au_host::Path;
 using au_host::Unit;
 
 using validator::Census;
@@ -39,10 +40,17 @@ struct Flavour {
     const char* name;
     std::string path;
     const char* entry;
+    const char* factory;
     UInt32 parameters;
     UInt32 channels;  // the layout used for processing
 };
 std::vector<Flavour> flavours;
+Path via = Path::componentManager;
+
+bool openLibrary(Library& lib, const Flavour& f)
+{
+    return lib.open(f.path, via == Path::factory ? f.factory : f.entry, via, au_host::descriptionOf(f.parameters == 4));
+}
 
 // The upstream unit: hands out consecutive frames of per-channel input,
 // starting over at the end.
@@ -90,7 +98,7 @@ struct Running {
     std::vector<std::vector<float>> out;
     bool ok = false;
     Running(const Library& lib, const Flavour& f, Float64 rate, std::uint64_t seed, UInt32 maxFrames = 4096)
-        : unit(lib.entry()), feed(noiseFeed(f.channels, seed)), out(f.channels, std::vector<float>(maxFrames))
+        : unit(lib.component()), feed(noiseFeed(f.channels, seed)), out(f.channels, std::vector<float>(maxFrames))
     {
         ok = unit.isOpen() && unit.setLayout(rate, f.channels, f.channels) && unit.connect(feed) == noErr &&
             unit.setProperty(kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &maxFrames,
@@ -125,7 +133,7 @@ void checkOpenClose()
         };
         for (int i = 0; i < 100; ++i) {
             Library lib;
-            if (!lib.open(f.path, f.entry)) {
+            if (!openLibrary(lib, f)) {
                 report().fail("cold load failed");
                 return;
             }
@@ -133,7 +141,7 @@ void checkOpenClose()
                 return;
         }
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         for (int i = 0; i < 100; ++i)
             if (!cycle(lib, i))
                 return;
@@ -163,7 +171,7 @@ void checkSecondInstance()
 {
     for (const Flavour& f : flavours) {
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         const std::size_t slices = 300;
         const std::vector<float> alone = loneRun(lib, f, slices);
         std::srand(42);
@@ -206,7 +214,7 @@ void checkRatesAndBlocks()
     std::size_t cases = 0;
     for (const Flavour& f : flavours) {
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         for (Float64 rate : rates)
             for (UInt32 block : blocks)
                 for (const auto& s : settings) {
@@ -245,7 +253,7 @@ void checkAutomation()
     std::size_t rounds = 0, events = 0, checked = 0, late = 0;
     for (const Flavour& f : flavours) {
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         for (Float64 rate : {44100.0, 96000.0, 11025.0})
             for (int round = 0; round < 3; ++round) {
                 Running r(lib, f, rate, static_cast<unsigned>(round));
@@ -260,11 +268,16 @@ void checkAutomation()
                         list[k].eventValues.immediate.bufferOffset = 32 * k;
                         list[k].eventValues.immediate.value = rnd.wildValue();
                     }
-                    if (r.unit.call(kAudioUnitScheduleParametersSelect, &list[0], UInt32{16}) != noErr) {
-                        report().fail("ScheduleParameters refused immediate events");
+                    // The kit refuses a batch holding a non-finite value whole.
+                    bool finite = true;
+                    for (const AudioUnitParameterEvent& e : list)
+                        finite = finite && std::isfinite(e.eventValues.immediate.value);
+                    const OSStatus scheduled = r.unit.scheduleParameters(list, 16);
+                    if (scheduled != (finite ? OSStatus{noErr} : OSStatus{kAudioUnitErr_InvalidParameterValue})) {
+                        report().fail("ScheduleParameters answered " + std::to_string(scheduled));
                         return;
                     }
-                    events += 16;
+                    events += finite ? 16 : 0;
                     r.render(512);
                 }
                 const float smooth = static_cast<float>(rnd.unit());
@@ -292,43 +305,52 @@ void checkAutomation()
                 ull(rounds), ull(events), ull(checked), ull(late));
 }
 
-std::vector<unsigned char> classInfo(Unit& u)
-{
-    UInt32 size = 0;
-    Boolean writable = false;
-    if (u.getPropertyInfo(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &size, &writable) != noErr)
-        return {};
-    std::vector<unsigned char> bytes(size);
-    if (u.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, bytes.data(), &size) != noErr)
-        return {};
-    bytes.resize(size);
-    return bytes;
-}
+// A unit's class info, owned by the holder.
+struct ClassInfo {
+    CFPropertyListRef state = nullptr;
+    ClassInfo() = default;
+    explicit ClassInfo(Unit& u)
+    {
+        UInt32 size = sizeof state;
+        if (u.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size) != noErr)
+            state = nullptr;
+    }
+    ClassInfo(const ClassInfo&) = delete;
+    ClassInfo& operator=(const ClassInfo&) = delete;
+    ~ClassInfo()
+    {
+        if (state != nullptr)
+            CFRelease(state);
+    }
+    OSStatus restoreInto(Unit& u) const
+    {
+        return u.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, sizeof state);
+    }
+    bool operator==(const ClassInfo& other) const { return CFEqual(state, other.state); }
+};
 
 void checkState()
 {
     std::size_t rounds = 0;
     for (const Flavour& f : flavours) {
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         Running r(lib, f, 48000.0, 1);
         Random rnd(77);
         for (int round = 0; round < 100; ++round) {
             for (UInt32 id = 0; id < f.parameters; ++id)
                 r.unit.setParameter(id, static_cast<float>(rnd.unit()));
-            const std::vector<unsigned char> saved = classInfo(r.unit);
+            const ClassInfo saved(r.unit);
             std::vector<float> values;
             for (UInt32 id = 0; id < f.parameters; ++id)
                 values.push_back(r.unit.parameter(id));
             for (UInt32 id = 0; id < f.parameters; ++id)
                 r.unit.setParameter(id, static_cast<float>(rnd.unit()));
-            if (saved.empty() ||
-                r.unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, saved.data(),
-                                   static_cast<UInt32>(saved.size())) != noErr) {
+            if (saved.state == nullptr || saved.restoreInto(r.unit) != noErr) {
                 report().fail(std::string(f.name) + ": class info cannot be saved or restored");
                 return;
             }
-            if (classInfo(r.unit) != saved) {
+            if (!(ClassInfo(r.unit) == saved)) {
                 report().fail(std::string(f.name) + ": the state saved after a restore differs");
                 return;
             }
@@ -340,7 +362,7 @@ void checkState()
             ++rounds;
         }
     }
-    std::printf("state: %llu save/randomise/restore/save rounds, byte-identical\n", ull(rounds));
+    std::printf("state: %llu save/randomise/restore/save rounds, equal states\n", ull(rounds));
 }
 
 // SetParameter and class-info restores from another thread while rendering.
@@ -348,23 +370,21 @@ void checkThreads()
 {
     for (const Flavour& f : flavours) {
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         Running r(lib, f, 48000.0, 5);
-        const std::vector<unsigned char> blob = classInfo(r.unit);
+        // Two states to restore, of different values.
+        const ClassInfo first(r.unit);
+        for (UInt32 id = 0; id < f.parameters; ++id)
+            r.unit.setParameter(id, 0.25f + 0.125f * static_cast<float>(id));
+        const ClassInfo second(r.unit);
         std::atomic<bool> stop{false};
         std::size_t writes = 0;
         // The writer uses an instance handle of its own onto the same object.
         auto writer = [&]() {
             Random rnd(31);
-            std::vector<unsigned char> b = blob;
             while (!stop.load(std::memory_order_relaxed)) {
                 if (rnd.below(8) == 0) {
-                    for (UInt32 id = 0; id < f.parameters; ++id) {
-                        const float v = static_cast<float>(rnd.unit());
-                        std::memcpy(&b[12 + 8 * id + 4], &v, 4);
-                    }
-                    r.unit.setProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, b.data(),
-                                       static_cast<UInt32>(b.size()));
+                    (rnd.below(2) == 0 ? first : second).restoreInto(r.unit);
                 } else {
                     const AudioUnitParameterID id = rnd.below(f.parameters);
                     r.unit.setParameter(id, static_cast<float>(rnd.unit()));
@@ -398,7 +418,7 @@ void checkAllocations()
     }
     for (const Flavour& f : flavours) {
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         if (!validation_hooks::watch(lib.native())) {
             report().fail("the unit's allocator and lock calls cannot be watched");
             return;
@@ -452,7 +472,7 @@ void checkAuval()
     std::size_t cases = 0;
     for (const Flavour& f : flavours) {
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         const std::string n = f.name;
 
         // A render of more frames than the maximum per slice fails with its status.
@@ -478,7 +498,7 @@ void checkAuval()
             : std::vector<Layout>{{1, 1, true},  {2, 2, true},  {6, 6, true},
                                   {1, 2, false}, {2, 1, false}, {2, 3, false}};
         for (const Layout& l : layouts) {
-            Unit u(lib.entry());
+            Unit u(lib.component());
             Feed feed = noiseFeed(l.in, 1);
             u.connect(feed);
             if (!u.setLayout(44100.0, l.in, l.out)) {
@@ -541,7 +561,7 @@ void checkAuval()
         if (f.parameters != 3)
             continue;
         Library lib;
-        lib.open(f.path, f.entry);
+        openLibrary(lib, f);
         Flavour one = f;
         one.channels = 1;
         std::srand(1234);
@@ -575,15 +595,21 @@ void checkAuval()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--factory") == 0) {
+        via = Path::factory;
+        ++argv;
+        --argc;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s STEREO.so MONO.so [CHECK ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--factory] STEREO.so MONO.so [CHECK ...]\n", argv[0]);
         return 2;
     }
-    flavours = {{"stereo", argv[1], "Velmora4Entry", 4, 2}, {"mono", argv[2], "Velmora4MonoEntry", 3, 2}};
+    flavours = {{"stereo", argv[1], "Velmora4Entry", "Velmora4Factory", 4, 2},
+                {"mono", argv[2], "Velmora4MonoEntry", "Velmora4MonoFactory", 3, 2}};
     for (const Flavour& f : flavours) {
         Library probe;
-        if (!probe.open(f.path, f.entry)) {
-            std::fprintf(stderr, "%s: cannot load %s or find %s\n", argv[0], f.path.c_str(), f.entry);
+        if (!openLibrary(probe, f)) {
+            std::fprintf(stderr, "%s: cannot load %s or find its %s\n", argv[0], f.path.c_str(), au_host::nameOf(via));
             return 2;
         }
     }

@@ -1,0 +1,4 @@
+#pragma once
+#include <AudioToolbox/AUComponent.h>
+#include <AudioToolbox/AudioComponent.h>
+#include <AudioToolbox/AudioUnitProperties.h>
