@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
+  mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix
   wine wine64 wine32:i386
   libsndfile1-dev sox
   valgrind clang libclang-rt-14-dev
