@@ -1,7 +1,7 @@
 #include "instance_seeds.h"
 
 #include <cstdint>
-#include <mutex>
+#include <atomic>
 
 #include "engine/stereo_engine_state.h"
 
@@ -46,19 +46,20 @@ private:
 };
 #endif
 
-std::mutex& moduleRandLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+// A spin lock: instances are created rarely and the hold is a few
+// instructions; MinGW's win32 thread model has no std::mutex.
+std::atomic_flag moduleRandBusy = ATOMIC_FLAG_INIT;
 
 }  // namespace
 
 int drawModuleRand()
 {
     static ModuleRand generator;
-    const std::lock_guard<std::mutex> hold(moduleRandLock());
-    return generator.next();
+    while (moduleRandBusy.test_and_set(std::memory_order_acquire)) {
+    }
+    const int value = generator.next();
+    moduleRandBusy.clear(std::memory_order_release);
+    return value;
 }
 
 InstanceSeeds::InstanceSeeds()
