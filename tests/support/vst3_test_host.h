@@ -228,6 +228,7 @@ public:
 
     bool loaded() const { return factory_ != nullptr; }
     const std::string& error() const { return library_.error(); }
+    void* native() const { return library_.native(); }
     IPluginFactory* factory() const { return factory_; }
 
     template <typename Proc>

@@ -12,6 +12,7 @@
 #include "engine/velmora_engine.h"
 #include "host_checks.h"
 #include "support/signals.h"
+#include "tests/validation/process_hooks.h"
 
 namespace vst3_host {
 
@@ -351,6 +352,59 @@ void checkFlush(HostContext& ctx)
     REPORT_CHECK(fx.processor()->setupProcessing(setup) != kResultOk);
     Vst::ProcessSetup zeroRate{Vst::kRealtime, Vst::kSample32, 512, 0.0};
     REPORT_CHECK(fx.processor()->setupProcessing(zeroRate) != kResultOk);
+}
+
+// No allocation and no lock while processing: blocks in both sample sizes
+// with parameter changes and bypass switches, counted by the validators'
+// allocator and lock hooks.
+void checkRealtime(HostContext& ctx)
+{
+    if (!validation_hooks::available) {
+        check_report::report().figures("not counted in this build");
+        return;
+    }
+    if (!REPORT_CHECK(validation_hooks::watch(ctx.module.native())))
+        return;
+    validation_hooks::arm();
+    {
+        std::vector<int>* probe = new std::vector<int>(3);
+        delete probe;
+        validation_hooks::lockProbe();
+    }
+    const validation_hooks::Counts calibration = validation_hooks::disarm();
+    if (!REPORT_CHECK(calibration.allocations > 0 && calibration.locks > 0))
+        return;
+
+    HostContext::Created created = ctx.create();
+    Effect& fx = created.effect;
+    if (!REPORT_CHECK(fx.valid() && fx.start(48000.0, Vst::kSample64)))
+        return;
+    const std::uint32_t blocks[] = {1, 64, 333, 4096};
+    const Channels<float> noise = stereoInput(4096, 3);
+    Channels<float> f = noise;
+    Channels<double> d = widened<double>(noise);
+    float* f32[2] = {f[0].data(), f[1].data()};
+    double* f64[2] = {d[0].data(), d[1].data()};
+    std::vector<vst3_test::ParameterChanges> changes(16);
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        changes[k].add(static_cast<Vst::ParamID>(k % 4), 0, static_cast<double>(k) / 16.0);
+        changes[k].add(3, 1, 0.5);
+        changes[k].add(kBypassId, 0, k % 5 == 0 ? 1.0 : 0.0);
+    }
+    std::size_t calls = 0;
+    validation_hooks::arm();
+    for (std::uint32_t block : blocks)
+        for (std::size_t k = 0; k < changes.size(); ++k) {
+            fx.process(f32, f32, 2, static_cast<int32>(block), &changes[k]);
+            fx.process(f64, f64, 2, static_cast<int32>(block), &changes[k]);
+            fx.flush(&changes[k]);
+            calls += 3;
+        }
+    const validation_hooks::Counts c = validation_hooks::disarm();
+    REPORT_CHECK_MSG(c.allocations == 0, "allocator calls while processing");
+    REPORT_CHECK_MSG(c.locks == 0, "lock calls while processing");
+    check_report::report().figures(std::to_string(calls) + " processing calls: " + std::to_string(c.allocations) +
+                                   " allocator calls, " + std::to_string(c.locks) + " lock calls");
 }
 
 }  // namespace vst3_host

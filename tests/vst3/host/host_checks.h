@@ -46,5 +46,6 @@ void checkAutomation(HostContext& ctx);
 void checkMono(HostContext& ctx);
 void checkBypass(HostContext& ctx);
 void checkFlush(HostContext& ctx);
+void checkRealtime(HostContext& ctx);
 
 }  // namespace vst3_host
