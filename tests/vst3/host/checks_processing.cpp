@@ -365,14 +365,7 @@ void checkRealtime(HostContext& ctx)
     }
     if (!REPORT_CHECK(validation_hooks::watch(ctx.module.native())))
         return;
-    validation_hooks::arm();
-    {
-        std::vector<int>* probe = new std::vector<int>(3);
-        delete probe;
-        validation_hooks::lockProbe();
-    }
-    const validation_hooks::Counts calibration = validation_hooks::disarm();
-    if (!REPORT_CHECK(calibration.allocations > 0 && calibration.locks > 0))
+    if (!REPORT_CHECK(validation_hooks::countersSeeCalls()))
         return;
 
     HostContext::Created created = ctx.create();

@@ -4,7 +4,6 @@
 // blocks arrive as points at offset 0 of the block's call; the initial
 // values in the first (empty) call.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,26 +15,6 @@ namespace vst3_host {
 namespace {
 
 using vst_streams::Precision;
-
-template <typename T>
-void runBlock(Effect& fx, const std::vector<double>& inL, const std::vector<double>& inR, std::size_t offset,
-              std::size_t n, bool inPlace, vst3_test::ParameterChanges* changes, std::vector<double>& out)
-{
-    std::vector<T> l(inL.begin() + offset, inL.begin() + offset + n);
-    std::vector<T> r(inR.begin() + offset, inR.begin() + offset + n);
-    std::vector<T> ol(n, T(-7)), orr(n, T(-7));
-    T* ins[2] = {l.data(), r.data()};
-    T* separate[2] = {ol.data(), orr.data()};
-    REPORT_CHECK(fx.process(ins, inPlace ? ins : separate, 2, static_cast<Steinberg::int32>(n), changes) ==
-                 Steinberg::kResultOk);
-    const std::vector<T>& resultL = inPlace ? l : ol;
-    const std::vector<T>& resultR = inPlace ? r : orr;
-    const std::size_t total = inL.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        out[offset + i] = resultL[i];
-        out[total + offset + i] = resultR[i];
-    }
-}
 
 std::vector<double> runCase(Effect& fx, const vst_streams::StreamCase& c)
 {
@@ -56,23 +35,18 @@ std::vector<double> runCase(Effect& fx, const vst_streams::StreamCase& c)
                 changes.add(static_cast<Steinberg::Vst::ParamID>(change.index), 0, change.value);
         const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
         const std::size_t n = static_cast<std::size_t>(frames);
+        const auto call = [&fx, &changes](auto** ins, auto** outs, std::size_t frames) {
+            REPORT_CHECK(fx.process(ins, outs, 2, static_cast<Steinberg::int32>(frames), &changes) ==
+                         Steinberg::kResultOk);
+        };
         if (single)
-            runBlock<float>(fx, inL, inR, offset, n, c.inPlace, &changes, out);
+            vst_streams::runCaseBlock<float>(inL, inR, offset, n, c.inPlace, out, call);
         else
-            runBlock<double>(fx, inL, inR, offset, n, c.inPlace, &changes, out);
+            vst_streams::runCaseBlock<double>(inL, inR, offset, n, c.inPlace, out, call);
         offset += n;
         ++block;
     }
     return out;
-}
-
-bool writeFile(const std::string& path, const void* data, std::size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
@@ -85,12 +59,8 @@ void checkStreams(HostContext& ctx)
             return;
         const std::vector<double> out = runCase(created.effect, c);
         if (!ctx.outputDir.empty()) {
-#if defined(_WIN32)
-            const std::string path = ctx.outputDir + "\\" + c.name + vst_streams::streamFileSuffix();
-#else
-            const std::string path = ctx.outputDir + "/" + c.name + vst_streams::streamFileSuffix();
-#endif
-            REPORT_CHECK_MSG(writeFile(path, out.data(), out.size() * sizeof(double)), path);
+            const std::string path = vst_streams::joinPath(ctx.outputDir, std::string(c.name) + vst_streams::streamFileSuffix());
+            REPORT_CHECK_MSG(vst_streams::writeFile(path, out.data(), out.size() * sizeof(double)), path);
         }
     }
 }
