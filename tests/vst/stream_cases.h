@@ -110,6 +110,31 @@ void runCaseBlock(const std::vector<double>& inL, const std::vector<double>& inR
     }
 }
 
+// A whole case through a plug-in, laid out as the file is: before(block)
+// hands the host the block (to apply that block's parameter changes), and
+// process(inputs, outputs, frames) runs it in the block's precision.
+template <typename Before, typename Process>
+std::vector<double> runCase(const StreamCase& c, Before&& before, Process&& process)
+{
+    const std::vector<double> inL = caseInput(c, 0);
+    const std::vector<double> inR = caseInput(c, 1);
+    std::vector<double> out(2 * inL.size(), 0.0);
+    std::size_t offset = 0;
+    int block = 0;
+    for (int frames : blockPlan()) {
+        before(block);
+        const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
+        const std::size_t n = static_cast<std::size_t>(frames);
+        if (single)
+            runCaseBlock<float>(inL, inR, offset, n, c.inPlace, out, process);
+        else
+            runCaseBlock<double>(inL, inR, offset, n, c.inPlace, out, process);
+        offset += n;
+        ++block;
+    }
+    return out;
+}
+
 inline std::string joinPath(const std::string& dir, const std::string& name)
 {
 #if defined(_WIN32)

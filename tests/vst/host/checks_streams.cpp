@@ -26,33 +26,17 @@ void process(Effect& fx, double** in, double** out, VstInt32 frames)
 
 std::vector<double> runCase(Effect& fx, const vst_streams::StreamCase& c)
 {
-    using vst_streams::Precision;
-    const std::vector<double> inL = vst_streams::caseInput(c, 0);
-    const std::vector<double> inR = vst_streams::caseInput(c, 1);
-    std::vector<double> out(2 * inL.size(), 0.0);
-
     fx.start(c.sampleRate, 1024);
     for (int i = 0; i < 4; ++i)
         fx.setParameter(i, c.params[i]);
-
-    std::size_t offset = 0;
-    int block = 0;
-    for (int frames : vst_streams::blockPlan()) {
-        for (const vst_streams::ParameterChange& change : c.changes)
-            if (change.beforeBlock == block)
-                fx.setParameter(change.index, change.value);
-        const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
-        const std::size_t n = static_cast<std::size_t>(frames);
-        const auto call = [&fx](auto** ins, auto** outs, std::size_t frames) {
-            process(fx, ins, outs, static_cast<VstInt32>(frames));
-        };
-        if (single)
-            vst_streams::runCaseBlock<float>(inL, inR, offset, n, c.inPlace, out, call);
-        else
-            vst_streams::runCaseBlock<double>(inL, inR, offset, n, c.inPlace, out, call);
-        offset += n;
-        ++block;
-    }
+    const std::vector<double> out = vst_streams::runCase(
+        c,
+        [&](int block) {
+            for (const vst_streams::ParameterChange& change : c.changes)
+                if (change.beforeBlock == block)
+                    fx.setParameter(change.index, change.value);
+        },
+        [&fx](auto** ins, auto** outs, std::size_t frames) { process(fx, ins, outs, static_cast<VstInt32>(frames)); });
     fx.call(effMainsChanged, 0, 0);
     return out;
 }

@@ -18,35 +18,24 @@ using vst_streams::Precision;
 
 std::vector<double> runCase(Effect& fx, const vst_streams::StreamCase& c)
 {
-    const std::vector<double> inL = vst_streams::caseInput(c, 0);
-    const std::vector<double> inR = vst_streams::caseInput(c, 1);
-    std::vector<double> out(2 * inL.size(), 0.0);
     REPORT_CHECK(fx.start(c.sampleRate, c.precision == Precision::Single ? Steinberg::Vst::kSample32
                                                                           : Steinberg::Vst::kSample64, 1024));
-    std::size_t offset = 0;
-    int block = 0;
-    for (int frames : vst_streams::blockPlan()) {
-        vst3_test::ParameterChanges changes;
-        if (block == 0)
-            for (int i = 0; i < 4; ++i)
-                changes.add(static_cast<Steinberg::Vst::ParamID>(i), 0, c.params[i]);
-        for (const vst_streams::ParameterChange& change : c.changes)
-            if (change.beforeBlock == block)
-                changes.add(static_cast<Steinberg::Vst::ParamID>(change.index), 0, change.value);
-        const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
-        const std::size_t n = static_cast<std::size_t>(frames);
-        const auto call = [&fx, &changes](auto** ins, auto** outs, std::size_t frames) {
+    vst3_test::ParameterChanges changes;
+    return vst_streams::runCase(
+        c,
+        [&](int block) {
+            changes = vst3_test::ParameterChanges();
+            if (block == 0)
+                for (int i = 0; i < 4; ++i)
+                    changes.add(static_cast<Steinberg::Vst::ParamID>(i), 0, c.params[i]);
+            for (const vst_streams::ParameterChange& change : c.changes)
+                if (change.beforeBlock == block)
+                    changes.add(static_cast<Steinberg::Vst::ParamID>(change.index), 0, change.value);
+        },
+        [&](auto** ins, auto** outs, std::size_t frames) {
             REPORT_CHECK(fx.process(ins, outs, 2, static_cast<Steinberg::int32>(frames), &changes) ==
                          Steinberg::kResultOk);
-        };
-        if (single)
-            vst_streams::runCaseBlock<float>(inL, inR, offset, n, c.inPlace, out, call);
-        else
-            vst_streams::runCaseBlock<double>(inL, inR, offset, n, c.inPlace, out, call);
-        offset += n;
-        ++block;
-    }
-    return out;
+        });
 }
 
 }  // namespace
