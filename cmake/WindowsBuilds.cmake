@@ -22,7 +22,37 @@ foreach(arch ${VELMORA_WINDOWS_ARCHS})
       -DVELMORA_BUILD_BENCH=OFF
       -DVELMORA_NATIVE_BINARY_DIR=${PROJECT_BINARY_DIR}
       -DVELMORA_WINDOWS_BIN_DIR=${VELMORA_WINDOWS_BIN_DIR}
+      -DVELMORA_BUILD_VST3=${VELMORA_VST3}
+      -DFETCHCONTENT_SOURCE_DIR_VST3SDK=${VELMORA_VST3_SDK_DIR}
     BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)
 endforeach()
+
+# The VST 3 SDK's validator for Windows x64, with the posix thread model
+# compilers that its threads need.
+find_program(VELMORA_MINGW_POSIX_CXX x86_64-w64-mingw32-g++-posix)
+find_program(VELMORA_MINGW_POSIX_CC x86_64-w64-mingw32-gcc-posix)
+set(VELMORA_VST3_WINDOWS_VALIDATOR "")
+if(VELMORA_VST3 AND VELMORA_VST3_SDK_DIR AND "x86_64" IN_LIST VELMORA_WINDOWS_ARCHS)
+  if(VELMORA_MINGW_POSIX_CXX AND VELMORA_MINGW_POSIX_CC)
+    ExternalProject_Add(velmora_vst3_validator_win64
+      SOURCE_DIR "${PROJECT_SOURCE_DIR}/cmake/vst3-validator"
+      BINARY_DIR "${PROJECT_BINARY_DIR}/windows/vst3-validator"
+      CMAKE_ARGS
+        -DCMAKE_SYSTEM_NAME=Windows
+        -DCMAKE_SYSTEM_PROCESSOR=x86_64
+        -DCMAKE_C_COMPILER=${VELMORA_MINGW_POSIX_CC}
+        -DCMAKE_CXX_COMPILER=${VELMORA_MINGW_POSIX_CXX}
+        -DCMAKE_FIND_ROOT_PATH=/usr/x86_64-w64-mingw32
+        -DCMAKE_BUILD_TYPE=Release
+        -DVST3SDK_DIR=${VELMORA_VST3_SDK_DIR}
+        -DOUTPUT_DIR=${VELMORA_WINDOWS_BIN_DIR}
+      BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target validator --parallel
+      INSTALL_COMMAND "")
+    set(VELMORA_VST3_WINDOWS_VALIDATOR "${VELMORA_WINDOWS_BIN_DIR}/vst3_validator.exe")
+  else()
+    message(STATUS "Windows VST 3 validation off: x86_64-w64-mingw32-g++-posix not found "
+      "(apt-get install g++-mingw-w64-x86-64-posix)")
+  endif()
+endif()

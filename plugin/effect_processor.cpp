@@ -95,8 +95,9 @@ void EffectProcessor::render(const Sample* const* inputs, Sample* const* outputs
                              std::uint32_t to)
 {
     // Start, or turn round, a crossfade when the switch has moved.
+    const bool target = bypassed();
     const bool heading = rampPosition_ > 0 ? rampTowardsBypass_ : restingBypassed_;
-    if (bypassTarget_ != heading) {
+    if (target != heading) {
         if (rampPosition_ == 0) {
             rampLength_ = rampFrames();
             rampPosition_ = rampLength_;
@@ -104,9 +105,9 @@ void EffectProcessor::render(const Sample* const* inputs, Sample* const* outputs
             // The glide is symmetric: the frames done become the frames left.
             rampPosition_ = rampLength_ - rampPosition_;
         }
-        rampTowardsBypass_ = bypassTarget_;
+        rampTowardsBypass_ = target;
         if (rampPosition_ == 0)
-            restingBypassed_ = bypassTarget_;
+            restingBypassed_ = target;
     }
     while (from < to && rampPosition_ > 0) {
         const std::uint32_t n = std::min({to - from, rampPosition_, kScratchFrames});

@@ -23,6 +23,7 @@
 //
 // Nothing here allocates or locks; process() may run in place.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -99,9 +100,10 @@ public:
     double sampleRate() const { return sampleRate_; }
 
     // The bypass switch as the host last set it; a change starts the
-    // crossfade at the next processed frame.
-    bool bypassed() const { return bypassTarget_; }
-    void setBypass(bool on) { bypassTarget_ = on; }
+    // crossfade at the next processed frame. A host may set it (from a
+    // state) on another thread than the processing one.
+    bool bypassed() const { return bypassTarget_.load(std::memory_order_relaxed); }
+    void setBypass(bool on) { bypassTarget_.store(on, std::memory_order_relaxed); }
 
     // Applies one event now (outside processing: from a host's flush or
     // main-thread write). A non-finite control value is ignored.
@@ -132,7 +134,7 @@ private:
     StereoEngineState stereo_{};
     MonoEngineState mono_{};
     double sampleRate_ = 44100.0;
-    bool bypassTarget_ = false;
+    std::atomic<bool> bypassTarget_{false};
     // Crossfade position: 0 at rest (fully processed or fully bypassed);
     // during a crossfade the frames left until the bypass target is reached.
     std::uint32_t rampPosition_ = 0;

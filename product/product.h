@@ -54,6 +54,63 @@ constexpr std::int32_t kAudioUnitSubtype = fourCharCode('V', 'm', '4', 's');
 constexpr std::int32_t kAudioUnitMonoSubtype = fourCharCode('V', 'm', '4', 'm');
 constexpr std::int32_t kAudioUnitManufacturer = fourCharCode('L', 'k', 's', 'p');
 
+// VST 3: class IDs derived from the VST 2.4 unique ID and the lower-case
+// effect name the way the SDK documents for a VST 3 version of a VST 2
+// plug-in (the processor from "VST", the controller from "VSE", then the
+// unique ID and the first nine bytes of the name, zero-padded), so a host
+// that knows the VST 2.4 effect offers this one in its place. Fixed
+// forever.
+struct ClassId {
+    std::uint32_t words[4];
+};
+
+constexpr char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr std::uint32_t nameBytes(const char* name, int from)
+{
+    std::uint32_t word = 0;
+    bool ended = false;
+    for (int i = from; i < from + 4; ++i) {
+        ended = ended || name[i] == '\0';
+        word = (word << 8) | (ended ? 0u : static_cast<unsigned char>(lowerCase(name[i])));
+    }
+    return word;
+}
+
+constexpr bool nameShorterThan(const char* name, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (name[i] == '\0')
+            return true;
+    return false;
+}
+
+constexpr ClassId vst3ClassIdFromVst2(std::uint32_t prefix, std::int32_t uniqueId, const char* name)
+{
+    const std::uint32_t id = static_cast<std::uint32_t>(uniqueId);
+    const std::uint32_t name0 = nameBytes(name, 0);
+    const std::uint32_t name1 = nameBytes(name, 4);
+    const std::uint32_t name2 = nameShorterThan(name, 9) ? 0u : static_cast<unsigned char>(lowerCase(name[8]));
+    return ClassId{{(prefix << 8) | (id >> 24), (id << 8) | (name0 >> 24), (name0 << 8) | (name1 >> 24),
+                    (name1 << 8) | name2}};
+}
+
+constexpr std::uint32_t kVst3ProcessorPrefix = ('V' << 16) | ('S' << 8) | 'T';
+constexpr std::uint32_t kVst3ControllerPrefix = ('V' << 16) | ('S' << 8) | 'E';
+constexpr ClassId kVst3ProcessorId = vst3ClassIdFromVst2(kVst3ProcessorPrefix, kVst2UniqueId, kName);
+constexpr ClassId kVst3ControllerId = vst3ClassIdFromVst2(kVst3ControllerPrefix, kVst2UniqueId, kName);
+static_assert(kVst3ProcessorId.words[0] == 0x5653546Bu && kVst3ProcessorId.words[1] == 0x7A727776u &&
+                  kVst3ProcessorId.words[2] == 0x656C6D6Fu && kVst3ProcessorId.words[3] == 0x72613400u,
+              "the processor's class ID never changes");
+static_assert(kVst3ControllerId.words[0] == 0x5653456Bu && kVst3ControllerId.words[1] == 0x7A727776u &&
+                  kVst3ControllerId.words[2] == 0x656C6D6Fu && kVst3ControllerId.words[3] == 0x72613400u,
+              "the controller's class ID never changes");
+constexpr const char* kVst3Category = "Fx";
+constexpr const char* kVst3ControllerName = "Velmora4 Controller";
+// Parameter IDs: the controls keep their VST 2.4 indices (so automation
+// carries over to the replacement); bypass comes after them.
+constexpr std::uint32_t kVst3BypassId = 4;
+
 // ---------------------------------------------------------------- controls
 
 // Audio Unit parameter units and flags, by their numbers: the description

@@ -21,7 +21,7 @@ test_packages=(
 # machine builds natively and needs none of them.
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
   test_packages+=(
-    mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
+    mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix
     wine wine64 wine32:i386
     g++-aarch64-linux-gnu qemu-user
   )

@@ -1,6 +1,8 @@
 // Renders a test file through the shipped Linux VST plug-in inside Ardour 7
 // and compares every output sample with the literal evaluation of the same
-// input after Ardour's silent pre-roll.
+// input after Ardour's silent pre-roll. The VST 3 bundle's render is
+// compared with our own VST 3 host's render of the same pre-roll and input
+// through the same bundle.
 //
 // Ardour may draw random numbers of its own before it creates the plug-in,
 // so the noise words may differ from ours: where the input is at least 1e-6
@@ -21,6 +23,9 @@
 
 #include "support/literal_reference.h"
 #include "support/signals.h"
+#ifdef VELMORA_VST3_BUNDLE
+#include "support/vst3_test_host.h"
+#endif
 
 namespace reference_impl {
 using State = velmora_literal::StereoState;
@@ -249,15 +254,16 @@ std::string settingsFor(const reference_impl::Params& p)
 
 class ArdourComparison : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
+// Renders the case's test signal through the plug-in in Ardour; the input
+// and Ardour's export come back.
+void renderInArdour(const Case& c, const std::string& plugin, Stereo& input, Stereo& rendered)
 {
-    const Case& c = GetParam();
     const std::string work = std::string(VELMORA_ARDOUR_WORK) + "/" + c.name;
     ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "'").c_str()), 0);
-    const Stereo input = testSignal(static_cast<std::size_t>(c.rate));
+    input = testSignal(static_cast<std::size_t>(c.rate));
     ASSERT_TRUE(writeWav(work + "/in.wav", input, c.rate));
 
-    const std::string command = std::string("'") + VELMORA_ARDOUR_RENDER + "' '" + VELMORA_VST_SO + "' '" + work +
+    const std::string command = std::string("'") + VELMORA_ARDOUR_RENDER + "' '" + plugin + "' '" + work +
         "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c.params) + " > '" + work + "/render.log' 2>&1";
     const int rc = std::system(command.c_str());
     std::string log;
@@ -271,11 +277,19 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     // Not being able to run Ardour is a failure, never a skip.
     ASSERT_EQ(rc, 0) << "Ardour render failed:\n" << log;
 
-    Stereo rendered;
     int renderedRate = 0;
     ASSERT_TRUE(readWav(work + "/out.wav", rendered, renderedRate)) << log;
     ASSERT_EQ(renderedRate, c.rate);
     ASSERT_EQ(rendered.frames(), input.frames());
+}
+
+TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
+{
+    const Case& c = GetParam();
+    Stereo input, rendered;
+    renderInArdour(c, VELMORA_VST_SO, input, rendered);
+    if (HasFatalFailure())
+        return;
 
     const double rate = c.rate;
     const Preroll found = findPreroll(c.params, rate, input, rendered);
@@ -323,5 +337,57 @@ INSTANTIATE_TEST_SUITE_P(Renders, ArdourComparison,
                                            Case{"bus_fader_48k", 48000, makeParams(1.0f, 0.5f, 0.5f, 0.5f)},
                                            Case{"mixed_44k", 44100, makeParams(0.25f, 0.3f, 0.3f, 0.8f)}),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+#ifdef VELMORA_VST3_BUNDLE
+// Our own VST 3 host through the same bundle: a fresh module's first
+// instance (seeded as Ardour's first instance is), the case's values in a
+// flush, `preroll` frames of silence and then the input, in blocks of 1024.
+Stereo renderInOurHost(const Case& c, std::size_t preroll, const Stereo& input)
+{
+    vst3_test::Module module(VELMORA_VST3_BUNDLE);
+    EXPECT_TRUE(module.loaded()) << module.error();
+    const Steinberg::TUID processorId = INLINE_UID(0x5653546B, 0x7A727776, 0x656C6D6F, 0x72613400);
+    vst3_test::Effect fx(module, processorId);
+    Stereo out;
+    if (!fx.valid() || !fx.start(c.rate, Steinberg::Vst::kSample32, 1024))
+        return out;
+    vst3_test::ParameterChanges values;
+    const float settings[4] = {c.params.mode, c.params.smooth, c.params.pan, c.params.fader};
+    for (Steinberg::Vst::ParamID id = 0; id < 4; ++id)
+        values.add(id, 0, settings[id]);
+    fx.flush(&values);
+    std::vector<float> left(preroll, 0.0f), right(preroll, 0.0f);
+    left.insert(left.end(), input.left.begin(), input.left.end());
+    right.insert(right.end(), input.right.begin(), input.right.end());
+    for (std::size_t at = 0; at < left.size(); at += 1024) {
+        const Steinberg::int32 n = static_cast<Steinberg::int32>(std::min<std::size_t>(1024, left.size() - at));
+        float* channels[2] = {&left[at], &right[at]};
+        fx.process(channels, channels, 2, n);
+    }
+    out.left.assign(left.begin() + static_cast<std::ptrdiff_t>(preroll), left.end());
+    out.right.assign(right.begin() + static_cast<std::ptrdiff_t>(preroll), right.end());
+    return out;
+}
+
+TEST(ArdourVst3, RenderMatchesOurHostsRenderOfTheSameInput)
+{
+    const Case c{"vst3_mixed_48k", 48000, makeParams(0.3f, 0.4f, 0.35f, 0.7f)};
+    Stereo input, rendered;
+    renderInArdour(c, VELMORA_VST3_BUNDLE, input, rendered);
+    if (HasFatalFailure())
+        return;
+    // Ardour's silent pre-roll, found as for the VST 2.4 plug-in.
+    const Preroll found = findPreroll(c.params, c.rate, input, rendered);
+    const Stereo ours = renderInOurHost(c, found.frames, input);
+    ASSERT_EQ(ours.frames(), input.frames());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < input.frames(); ++i)
+        differing += (std::memcmp(&ours.left[i], &rendered.left[i], sizeof(float)) != 0) +
+                     (std::memcmp(&ours.right[i], &rendered.right[i], sizeof(float)) != 0);
+    std::printf("[%s] pre-roll %zu frames; %zu samples compared, %zu differ\n", c.name, found.frames,
+                2 * input.frames(), differing);
+    EXPECT_EQ(differing, 0u);
+}
+#endif
 
 }  // namespace

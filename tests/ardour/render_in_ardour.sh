@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
-# Renders a stereo float WAV file through one Linux VST plug-in in Ardour 7
-# (headless, Dummy backend) and writes Ardour's own float32 export.
+# Renders a stereo float WAV file through one Linux plug-in in Ardour 7
+# (headless, Dummy backend) and writes Ardour's own float32 export. PLUGIN
+# is a VST 2.4 .so or a VST 3 .vst3 bundle.
 #
-#   render_in_ardour.sh PLUGIN.so IN.wav OUT.wav WORK_DIR [INDEX=VALUE ...]
+#   render_in_ardour.sh PLUGIN IN.wav OUT.wav WORK_DIR [INDEX=VALUE ...]
 #
 # WORK_DIR holds the scan cache (kept between runs) and a scratch session.
 # Exit codes: 0 rendered; 2 usage; 3 Ardour missing; 4 scan failed;
 # 5 Ardour failed or crashed (its log is printed).
 set -u -o pipefail
-[ $# -ge 4 ] || { echo "usage: $0 PLUGIN.so IN.wav OUT.wav WORK_DIR [INDEX=VALUE ...]" >&2; exit 2; }
+[ $# -ge 4 ] || { echo "usage: $0 PLUGIN IN.wav OUT.wav WORK_DIR [INDEX=VALUE ...]" >&2; exit 2; }
 here="$(cd "$(dirname "$0")" && pwd)"
 plugin="$(readlink -f "$1")"; in="$(readlink -f "$2")"; out="$3"; work="$4"; shift 4
 ardour_lua="${ARDOUR_LUA:-/usr/bin/ardour7-lua}"
 ardour_lib="${ARDOUR_LIB:-/usr/lib/ardour7}"
-scanner="$ardour_lib/ardour-vst-scanner"
+case "$plugin" in
+	*.vst3) scanner="$ardour_lib/ardour-vst3-scanner"; cache_suffix=v3i
+		binary="$plugin/Contents/$(uname -m)-linux/$(basename "$plugin" .vst3).so" ;;
+	*) scanner="$ardour_lib/ardour-vst-scanner"; cache_suffix=v2i; binary="$plugin" ;;
+esac
 for tool in "$ardour_lua" "$scanner"; do
 	[ -x "$tool" ] || { echo "$0: $tool not found (apt-get install ardour)" >&2; exit 3; }
 done
-[ -r "$plugin" ] || { echo "$0: no plug-in at $plugin" >&2; exit 2; }
+[ -r "$binary" ] || { echo "$0: no plug-in at $plugin" >&2; exit 2; }
 [ -r "$in" ] || { echo "$0: no input at $in" >&2; exit 2; }
 
 mkdir -p "$work"
@@ -33,20 +38,20 @@ plugin_path="$plugdir/$(basename "$plugin")"
 
 # Ardour loads only what its out-of-process scanner cached. The cache is
 # keyed by the file path, and an entry counts only when it is newer than the
-# plug-in in whole seconds, so date it one second after the plug-in.
+# plug-in's binary in whole seconds, so date it one second after it.
 export XDG_CACHE_HOME="$work/cache"
 export XDG_CONFIG_HOME="$scratch/config"
 mkdir -p "$XDG_CACHE_HOME/ardour7/vst" "$XDG_CONFIG_HOME"
-unset VST_PATH VST3_PATH LADSPA_PATH
-export LXVST_PATH="$plugdir"
-rm -f "$XDG_CACHE_HOME"/ardour7/vst/*.v2i
+unset VST_PATH LADSPA_PATH
+export LXVST_PATH="$plugdir" VST3_PATH="$plugdir"
+rm -f "$XDG_CACHE_HOME"/ardour7/vst/*.$cache_suffix
 if ! LD_LIBRARY_PATH="$ardour_lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
 	timeout 120 "$scanner" -f "$plugin_path" > "$scratch/scan.log" 2>&1; then
 	echo "$0: Ardour's scanner failed on $plugin:" >&2; cat "$scratch/scan.log" >&2; exit 4
 fi
-entry="$(ls "$XDG_CACHE_HOME"/ardour7/vst/*.v2i 2>/dev/null | head -n 1)"
+entry="$(ls "$XDG_CACHE_HOME"/ardour7/vst/*.$cache_suffix 2>/dev/null | head -n 1)"
 [ -n "$entry" ] || { echo "$0: the scanner cached nothing for $plugin:" >&2; cat "$scratch/scan.log" >&2; exit 4; }
-touch -d "@$(( $(stat -L -c %Y "$plugin_path") + 1 ))" "$entry"
+touch -d "@$(( $(stat -L -c %Y "$binary") + 1 ))" "$entry"
 
 rate="$(soxi -r "$in")" && frames="$(soxi -s "$in")" || { echo "$0: cannot read $in" >&2; exit 2; }
 export ARDOUR_EXPORT_FORMATS_PATH="$scratch/export"

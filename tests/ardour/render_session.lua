@@ -1,8 +1,9 @@
--- Runs a stereo WAV file through one LXVST plug-in inside Ardour's own
+-- Runs a stereo WAV file through one plug-in (a Linux VST 2.4 .so or a
+-- VST 3 .vst3 bundle) inside Ardour's own
 -- session engine (ardour7-lua, Dummy backend) and exports the master bus as
 -- a float32 WAV file. Driven by render_in_ardour.sh.
 --
--- arg: 1 plug-in file  2 input WAV (absolute)  3 output folder  4 rate
+-- arg: 1 plug-in file or bundle  2 input WAV (absolute)  3 output folder  4 rate
 --      5 frames  6 scratch session folder  7.. INDEX=VALUE parameter settings
 -- Lines starting with "VR " are read by the test.
 
@@ -30,6 +31,9 @@ for i = 7, #arg do
 end
 
 local block = tonumber (os.getenv ("VR_BLOCK") or "1024")
+-- VST 3 parameters are set normalised; ours are their plain values.
+local plugin_type = ARDOUR.PluginType.LXVST
+if string.match (plugin_file, "%.vst3$") then plugin_type = ARDOUR.PluginType.VST3 end
 ARDOUR.config ():set_use_lxvst (true)
 -- Ardour's default disk buffering never refills at low rates; keep a buffer
 -- that always holds several read chunks.
@@ -78,13 +82,13 @@ if whole:isnil () then fail ("input region missing (unreadable " .. in_wav .. "?
 -- the plug-in, among those the scanner cached
 local info = nil
 for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-	if p.type == ARDOUR.PluginType.LXVST and p.path == plugin_file then info = p end
+	if p.type == plugin_type and string.sub (p.path, 1, #plugin_file) == plugin_file then info = p end
 end
 if not info then fail ("Ardour did not discover " .. plugin_file) end
 report (string.format ('PLUGIN name="%s" id=%s', info.name, info.unique_id))
 
 report ("STAGE instantiate")
-local proc = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, ARDOUR.PluginType.LXVST, "")
+local proc = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, plugin_type, "")
 if proc:isnil () then fail ("cannot instantiate " .. plugin_file) end
 
 local tracks = Session:new_audio_track (2, 2, nil, 1, "VR", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false)

@@ -9,6 +9,7 @@
 // false.
 
 #include <cstdint>
+#include <vector>
 
 namespace validation_hooks {
 
@@ -25,5 +26,18 @@ void arm();
 Counts disarm();
 // Takes and releases a mutex, to show the lock counter works.
 void lockProbe();
+
+// True when the counters see an allocation and a lock of our own.
+inline bool countersSeeCalls()
+{
+    arm();
+    {
+        std::vector<int>* probe = new std::vector<int>(3);
+        delete probe;
+        lockProbe();
+    }
+    const Counts calibration = disarm();
+    return calibration.allocations > 0 && calibration.locks > 0;
+}
 
 }  // namespace validation_hooks

@@ -440,14 +440,7 @@ void checkAllocations()
         return;
     }
     // The counters must see an allocation and a lock of our own first.
-    validation_hooks::arm();
-    {
-        std::vector<int>* probe = new std::vector<int>(3);
-        delete probe;
-        validation_hooks::lockProbe();
-    }
-    const validation_hooks::Counts calibration = validation_hooks::disarm();
-    if (calibration.allocations == 0 || calibration.locks == 0) {
+    if (!validation_hooks::countersSeeCalls()) {
         report().fail("the allocation and lock counters see nothing");
         return;
     }

@@ -6,6 +6,8 @@
 // signal and block plan with parameter changes between blocks.
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tests/support/signals.h"
@@ -85,5 +87,70 @@ inline std::vector<double> caseInput(const StreamCase& c, int channel)
 // Output file layout: all left samples, then all right samples, as
 // little-endian doubles (single-precision results widened exactly).
 inline const char* streamFileSuffix() { return ".stream"; }
+
+// One block of a case in the precision T, in place or with separate
+// buffers, through process(inputs, outputs, frames); the results land in
+// `out` in the file layout.
+template <typename T, typename Process>
+void runCaseBlock(const std::vector<double>& inL, const std::vector<double>& inR, std::size_t offset, std::size_t n,
+                  bool inPlace, std::vector<double>& out, Process&& process)
+{
+    std::vector<T> l(inL.begin() + offset, inL.begin() + offset + n);
+    std::vector<T> r(inR.begin() + offset, inR.begin() + offset + n);
+    std::vector<T> ol(n, T(-7)), orr(n, T(-7));
+    T* ins[2] = {l.data(), r.data()};
+    T* separate[2] = {ol.data(), orr.data()};
+    process(ins, inPlace ? ins : separate, n);
+    const std::vector<T>& resultL = inPlace ? l : ol;
+    const std::vector<T>& resultR = inPlace ? r : orr;
+    const std::size_t total = inL.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        out[offset + i] = resultL[i];
+        out[total + offset + i] = resultR[i];
+    }
+}
+
+// A whole case through a plug-in, laid out as the file is: before(block)
+// hands the host the block (to apply that block's parameter changes), and
+// process(inputs, outputs, frames) runs it in the block's precision.
+template <typename Before, typename Process>
+std::vector<double> runCase(const StreamCase& c, Before&& before, Process&& process)
+{
+    const std::vector<double> inL = caseInput(c, 0);
+    const std::vector<double> inR = caseInput(c, 1);
+    std::vector<double> out(2 * inL.size(), 0.0);
+    std::size_t offset = 0;
+    int block = 0;
+    for (int frames : blockPlan()) {
+        before(block);
+        const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
+        const std::size_t n = static_cast<std::size_t>(frames);
+        if (single)
+            runCaseBlock<float>(inL, inR, offset, n, c.inPlace, out, process);
+        else
+            runCaseBlock<double>(inL, inR, offset, n, c.inPlace, out, process);
+        offset += n;
+        ++block;
+    }
+    return out;
+}
+
+inline std::string joinPath(const std::string& dir, const std::string& name)
+{
+#if defined(_WIN32)
+    return dir + "\\" + name;
+#else
+    return dir + "/" + name;
+#endif
+}
+
+inline bool writeFile(const std::string& path, const void* data, std::size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
 
 }  // namespace vst_streams

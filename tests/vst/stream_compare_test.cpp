@@ -22,11 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/c_library_rand.h"
 #include "tests/support/literal_reference.h"
 #include "tests/vst/stream_cases.h"
 
 namespace {
 
+using velmora_test::GlibcRand;
+using velmora_test::MsvcrtRand;
 using vst_streams::Precision;
 using vst_streams::StreamCase;
 
@@ -36,6 +39,19 @@ struct Build {
     std::string name;
     CLibrary clib;
 };
+
+// The VST 3 bundles' streams, each beside the VST 2.4 build of its
+// platform: "vst3_linux" with "linux", "vst3_win64" with "win64".
+std::vector<Build> vst3Builds()
+{
+    std::vector<Build> all;
+    std::stringstream names(VELMORA_VST3_BUILDS);
+    std::string name;
+    while (std::getline(names, name, ','))
+        if (!name.empty())
+            all.push_back({name, name == "vst3_linux" ? CLibrary::Glibc : CLibrary::Msvcrt});
+    return all;
+}
 
 bool hasArm64Build() { return std::string(VELMORA_VST_ARM64_BUILD).size() > 0; }
 
@@ -52,53 +68,6 @@ std::vector<Build> builds()
         all.push_back({VELMORA_VST_ARM64_BUILD, CLibrary::Glibc});
     return all;
 }
-
-// glibc's default rand (the additive generator behind srand(1)).
-class GlibcRand {
-public:
-    GlibcRand()
-    {
-        std::int32_t r[344];
-        r[0] = 1;
-        for (int i = 1; i < 31; ++i) {
-            const std::int64_t hi = r[i - 1] / 127773, lo = r[i - 1] % 127773;
-            std::int64_t word = 16807 * lo - 2836 * hi;
-            if (word < 0)
-                word += 2147483647;
-            r[i] = static_cast<std::int32_t>(word);
-        }
-        for (int i = 31; i < 34; ++i)
-            r[i] = r[i - 31];
-        for (int i = 34; i < 344; ++i)
-            r[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(r[i - 31]) + static_cast<std::uint32_t>(r[i - 3]));
-        for (int i = 0; i < 34; ++i)
-            ring_[i] = static_cast<std::uint32_t>(r[310 + i]);
-    }
-    int operator()()
-    {
-        const std::uint32_t next = ring_[(pos_ + 34 - 31) % 34] + ring_[(pos_ + 34 - 3) % 34];
-        ring_[pos_] = next;
-        pos_ = (pos_ + 1) % 34;
-        return static_cast<int>(next >> 1);
-    }
-
-private:
-    std::uint32_t ring_[34];
-    int pos_ = 0;
-};
-
-// msvcrt's rand, also Wine's: a 15-bit linear congruential generator.
-class MsvcrtRand {
-public:
-    int operator()()
-    {
-        state_ = state_ * 214013u + 2531011u;
-        return static_cast<int>((state_ >> 16) & 0x7FFFu);
-    }
-
-private:
-    std::uint32_t state_ = 1;
-};
 
 TEST(VstStreams, RandomSequencesAreTheCLibraries)
 {
@@ -232,6 +201,27 @@ TEST(VstStreams, EveryBuildMatchesTheLiteralEvaluationSeededFromItsCLibrary)
             const bool exact = c.exactPan || b.name == "linux";
             EXPECT_TRUE(streamsMatch(readStream(b, c), literalStream(c, states[k]), exact, hasSingleBlocks(c)))
                 << b.name << " " << c.name;
+        }
+    }
+}
+
+// Same inputs, blocks and parameter values, the same seeds from the same
+// C library: 0 differing samples, and the literal evaluation.
+TEST(VstStreams, EveryVst3BundleIsBitIdenticalToTheVst24BuildOfItsPlatform)
+{
+    const std::vector<Build> all = vst3Builds();
+    if (all.empty())
+        GTEST_SKIP() << "no VST 3 bundle";
+    for (const Build& b : all) {
+        const Build vst2{b.name.substr(std::string("vst3_").size()), b.clib};
+        const std::vector<velmora_literal::StereoState> states = seededStates(b.clib);
+        for (std::size_t k = 0; k < vst_streams::streamCases().size(); ++k) {
+            const StreamCase& c = vst_streams::streamCases()[k];
+            const std::vector<double> got = readStream(b, c);
+            EXPECT_FALSE(got.empty()) << b.name << " " << c.name;
+            EXPECT_TRUE(streamsMatch(got, readStream(vst2, c), true, hasSingleBlocks(c))) << b.name << " " << c.name;
+            const bool exact = c.exactPan || b.clib == CLibrary::Glibc;
+            EXPECT_TRUE(streamsMatch(got, literalStream(c, states[k]), exact, hasSingleBlocks(c))) << b.name << " " << c.name;
         }
     }
 }

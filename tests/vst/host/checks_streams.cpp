@@ -24,73 +24,21 @@ void process(Effect& fx, double** in, double** out, VstInt32 frames)
     fx.raw()->processDoubleReplacing(fx.raw(), in, out, frames);
 }
 
-// One block in the precision T, in place or with separate buffers; the
-// results land in `out` (all left samples, then all right samples).
-template <typename T>
-void runBlock(Effect& fx, const std::vector<double>& inL, const std::vector<double>& inR, std::size_t offset,
-              std::size_t n, bool inPlace, std::vector<double>& out)
-{
-    std::vector<T> l(inL.begin() + offset, inL.begin() + offset + n);
-    std::vector<T> r(inR.begin() + offset, inR.begin() + offset + n);
-    std::vector<T> ol(n, T(-7)), orr(n, T(-7));
-    T* ins[2] = {l.data(), r.data()};
-    T* separate[2] = {ol.data(), orr.data()};
-    process(fx, ins, inPlace ? ins : separate, static_cast<VstInt32>(n));
-    const std::vector<T>& resultL = inPlace ? l : ol;
-    const std::vector<T>& resultR = inPlace ? r : orr;
-    const std::size_t total = inL.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        out[offset + i] = resultL[i];
-        out[total + offset + i] = resultR[i];
-    }
-}
-
 std::vector<double> runCase(Effect& fx, const vst_streams::StreamCase& c)
 {
-    using vst_streams::Precision;
-    const std::vector<double> inL = vst_streams::caseInput(c, 0);
-    const std::vector<double> inR = vst_streams::caseInput(c, 1);
-    std::vector<double> out(2 * inL.size(), 0.0);
-
     fx.start(c.sampleRate, 1024);
     for (int i = 0; i < 4; ++i)
         fx.setParameter(i, c.params[i]);
-
-    std::size_t offset = 0;
-    int block = 0;
-    for (int frames : vst_streams::blockPlan()) {
-        for (const vst_streams::ParameterChange& change : c.changes)
-            if (change.beforeBlock == block)
-                fx.setParameter(change.index, change.value);
-        const bool single = c.precision == Precision::Single || (c.precision == Precision::Alternating && block % 2 == 0);
-        const std::size_t n = static_cast<std::size_t>(frames);
-        if (single)
-            runBlock<float>(fx, inL, inR, offset, n, c.inPlace, out);
-        else
-            runBlock<double>(fx, inL, inR, offset, n, c.inPlace, out);
-        offset += n;
-        ++block;
-    }
+    const std::vector<double> out = vst_streams::runCase(
+        c,
+        [&](int block) {
+            for (const vst_streams::ParameterChange& change : c.changes)
+                if (change.beforeBlock == block)
+                    fx.setParameter(change.index, change.value);
+        },
+        [&fx](auto** ins, auto** outs, std::size_t frames) { process(fx, ins, outs, static_cast<VstInt32>(frames)); });
     fx.call(effMainsChanged, 0, 0);
     return out;
-}
-
-bool writeFile(const std::string& path, const void* data, std::size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name)
-{
-#if defined(_WIN32)
-    return dir + "\\" + name;
-#else
-    return dir + "/" + name;
-#endif
 }
 
 // Every text the effect shows, one per line, for byte comparison between builds.
@@ -112,6 +60,9 @@ std::string collectTexts(Effect& fx)
 }
 
 }  // namespace
+
+using vst_streams::joinPath;
+using vst_streams::writeFile;
 
 void checkStreams(HostContext& ctx)
 {

@@ -1,0 +1,68 @@
+// Test host for the VST 3 bundles: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR]
+// Loads BUNDLE through its exported entries, runs every check group
+// (comparing with the VST 2.4 binary of the same platform where the two
+// must agree), writes the processing streams into OUTPUT_DIR when given,
+// and exits 0 when every check passed, 1 when one failed, 2 when a binary
+// could not be loaded.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host_checks.h"
+
+namespace vst3_host {
+
+const Steinberg::TUID kProcessorId = INLINE_UID(0x5653546B, 0x7A727776, 0x656C6D6F, 0x72613400);
+
+HostContext::Created HostContext::create()
+{
+    std::vector<int> draws;
+    for (int word = 0; word < 2; ++word) {
+        int r = 0;
+        do {
+            r = sequence();
+            draws.push_back(r);
+        } while (static_cast<std::uint32_t>(r) * 4294967295u < 16386u);
+    }
+    return Created{Effect(module, kProcessorId), draws};
+}
+
+}  // namespace vst3_host
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR]\n");
+        return 2;
+    }
+    const std::string bundle = vst_test::nativePath(argv[1]);
+    vst3_test::Module module(bundle);
+    if (!module.loaded()) {
+        std::fprintf(stderr, "cannot load %s: %s\n", bundle.c_str(), module.error().c_str());
+        return 2;
+    }
+    vst_test::PluginLibrary vst2(vst_test::nativePath(argv[2]));
+    if (!vst2.loaded()) {
+        std::fprintf(stderr, "cannot load %s: %s\n", argv[2], vst2.error().c_str());
+        return 2;
+    }
+    vst3_host::HostContext ctx{module, vst2, argc > 3 ? vst_test::nativePath(argv[3]) : std::string(), {}};
+
+    using vst3_host::HostContext;
+    const auto group = [&ctx](void (*run)(HostContext&)) { return [&ctx, run] { run(ctx); }; };
+    return check_report::runChecks(
+        {
+            {"streams", group(vst3_host::checkStreams)},
+            {"identity", group(vst3_host::checkIdentity)},
+            {"parameters", group(vst3_host::checkParameters)},
+            {"state", group(vst3_host::checkState)},
+            {"arrangements", group(vst3_host::checkArrangements)},
+            {"automation", group(vst3_host::checkAutomation)},
+            {"mono", group(vst3_host::checkMono)},
+            {"bypass", group(vst3_host::checkBypass)},
+            {"flush", group(vst3_host::checkFlush)},
+            {"realtime", group(vst3_host::checkRealtime)},
+        },
+        {});
+}

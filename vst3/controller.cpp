@@ -1,0 +1,144 @@
+#include "controller.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "pluginterfaces/base/ustring.h"
+#include "product/parameter_store.h"
+#include "product/product.h"
+#include "product/value_text.h"
+#include "state_stream.h"
+
+namespace velmora {
+namespace vst3 {
+
+using namespace Steinberg;
+
+namespace {
+
+// An ASCII copy of a host's UTF-16 text; false when it holds anything else
+// or does not fit.
+bool asciiOf(const Vst::TChar* text, char (&out)[64])
+{
+    if (!text)
+        return false;
+    std::size_t n = 0;
+    for (; text[n] != 0; ++n) {
+        if (n + 1 >= sizeof out || text[n] > 0x7F)
+            return false;
+        out[n] = static_cast<char>(text[n]);
+    }
+    out[n] = '\0';
+    return true;
+}
+
+void assignAscii(const char* text, Vst::String128 out)
+{
+    UString(out, str16BufferSize(Vst::String128)).fromAscii(text);
+}
+
+// A control: its normalised value is its plain value (range 0..1), shown
+// as the VST 2.4 effect shows it.
+class ControlParameter final : public Vst::Parameter {
+public:
+    explicit ControlParameter(const product::ControlDescription& row, Vst::ParamID id)
+    {
+        assignAscii(row.name, info.title);
+        assignAscii(row.label, info.units);
+        info.id = id;
+        info.stepCount = 0;
+        info.defaultNormalizedValue = row.defaultValue;
+        info.flags = Vst::ParameterInfo::kCanAutomate;
+        valueNormalized = row.defaultValue;
+    }
+    void toString(Vst::ParamValue value, Vst::String128 string) const override
+    {
+        char text[kValueTextLength + 1] = {};
+        formatValueText(static_cast<float>(value), text, kValueTextLength);
+        assignAscii(text, string);
+    }
+    bool fromString(const Vst::TChar* string, Vst::ParamValue& value) const override
+    {
+        char text[64];
+        if (!asciiOf(string, text))
+            return false;
+        const char* begin = text;
+        while (*begin == ' ')
+            ++begin;
+        const char* end = begin + std::strlen(begin);
+        double parsed = 0.0;
+        const std::from_chars_result result = std::from_chars(begin, end, parsed);
+        if (result.ec != std::errc() || result.ptr == begin || !std::isfinite(parsed))
+            return false;
+        value = parsed < 0.0 ? 0.0 : (parsed > 1.0 ? 1.0 : parsed);
+        return true;
+    }
+};
+
+// Bypass: on from 0.5, as the processor takes it.
+class BypassParameter final : public Vst::Parameter {
+public:
+    BypassParameter()
+    {
+        assignAscii("Bypass", info.title);
+        info.id = product::kVst3BypassId;
+        info.stepCount = 1;
+        info.defaultNormalizedValue = 0.0;
+        info.flags = Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass;
+    }
+    void toString(Vst::ParamValue value, Vst::String128 string) const override
+    {
+        assignAscii(value >= 0.5 ? "On" : "Off", string);
+    }
+    bool fromString(const Vst::TChar* string, Vst::ParamValue& value) const override
+    {
+        char text[64];
+        if (!asciiOf(string, text))
+            return false;
+        if (std::strcmp(text, "On") == 0 || std::strcmp(text, "1") == 0) {
+            value = 1.0;
+            return true;
+        }
+        if (std::strcmp(text, "Off") == 0 || std::strcmp(text, "0") == 0) {
+            value = 0.0;
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+FUnknown* Controller::createInstance(void*) { return static_cast<Vst::IEditController*>(new Controller); }
+
+tresult PLUGIN_API Controller::initialize(FUnknown* context)
+{
+    const tresult result = EditController::initialize(context);
+    if (result != kResultOk)
+        return result;
+    for (std::int32_t i = 0; i < product::kStereoParameterCount; ++i)
+        parameters.addParameter(
+            new ControlParameter(product::describe(product::kStereoParameters[i]), static_cast<Vst::ParamID>(i)));
+    parameters.addParameter(new BypassParameter);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Controller::setComponentState(IBStream* state)
+{
+    if (!state)
+        return kInvalidArgument;
+    const PluginStateBytes bytes = readState(*state);
+    // The processor's rules decide the values, through a store of our own.
+    ParameterStore store;
+    bool bypass = false;
+    if (!restorePluginState(bytes, store, bypass))
+        return kResultFalse;
+    for (std::int32_t i = 0; i < product::kStereoParameterCount; ++i)
+        setParamNormalized(static_cast<Vst::ParamID>(i), store.get(product::kStereoParameters[i]));
+    setParamNormalized(product::kVst3BypassId, bypass ? 1.0 : 0.0);
+    return kResultOk;
+}
+
+}  // namespace vst3
+}  // namespace velmora

@@ -1,0 +1,200 @@
+#include "processor.h"
+
+#include <cmath>
+
+#include "ids.h"
+#include "parameter_events.h"
+#include "state_stream.h"
+
+namespace velmora {
+namespace vst3 {
+
+using namespace Steinberg;
+using Vst::SpeakerArrangement;
+
+namespace {
+
+ChannelLayout layoutOf(SpeakerArrangement arrangement)
+{
+    return arrangement == Vst::SpeakerArr::kMono ? ChannelLayout::mono : ChannelLayout::stereo;
+}
+
+SpeakerArrangement arrangementOf(ChannelLayout layout)
+{
+    return layout == ChannelLayout::mono ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+}
+
+// Buffers of one bus in the call's sample size, when the bus has the
+// channels the layout needs.
+template <typename Sample>
+Sample** channelsOf(Vst::AudioBusBuffers& bus);
+template <>
+float** channelsOf<float>(Vst::AudioBusBuffers& bus)
+{
+    return bus.channelBuffers32;
+}
+template <>
+double** channelsOf<double>(Vst::AudioBusBuffers& bus)
+{
+    return bus.channelBuffers64;
+}
+
+template <typename Sample>
+bool render(EffectProcessor& effect, Vst::ProcessData& data, EventSource& events)
+{
+    const int32 channels = static_cast<int32>(effect.channels());
+    if (data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs ||
+        data.inputs[0].numChannels < channels || data.outputs[0].numChannels < channels)
+        return false;
+    Sample** in = channelsOf<Sample>(data.inputs[0]);
+    Sample** out = channelsOf<Sample>(data.outputs[0]);
+    if (!in || !out)
+        return false;
+    for (int32 c = 0; c < channels; ++c)
+        if (!in[c] || !out[c])
+            return false;
+    effect.process(in, out, static_cast<std::uint32_t>(data.numSamples), events);
+    // Dither makes every processed sample sound, so no output is silent.
+    data.outputs[0].silenceFlags = 0;
+    return true;
+}
+
+}  // namespace
+
+Processor::Processor()
+{
+    setControllerClass(fuidOf(product::kVst3ControllerId));
+    useLayout(ChannelLayout::stereo);
+}
+
+FUnknown* Processor::createInstance(void*) { return static_cast<Vst::IAudioProcessor*>(new Processor); }
+
+tresult PLUGIN_API Processor::initialize(FUnknown* context)
+{
+    const tresult result = AudioEffect::initialize(context);
+    if (result != kResultOk)
+        return result;
+    if (audioInputs.empty()) {
+        addAudioInput(STR16("Input"), Vst::SpeakerArr::kStereo);
+        addAudioOutput(STR16("Output"), Vst::SpeakerArr::kStereo);
+    }
+    return kResultOk;
+}
+
+void Processor::useLayout(ChannelLayout layout)
+{
+    if (effect_ && effect_->layout() == layout)
+        return;
+    // A new engine for the layout, seeded from this instance's draws; the
+    // controls, bypass and rate carry over.
+    float values[product::kControlCount];
+    bool bypass = false;
+    double rate = 44100.0;
+    if (effect_) {
+        for (std::size_t i = 0; i < product::kControlCount; ++i)
+            values[i] = effect_->parameters().get(product::kControls[i].control);
+        bypass = effect_->bypassed();
+        rate = effect_->sampleRate();
+    }
+    const bool carry = effect_.has_value();
+    effect_.emplace(layout, seeds_.replay());
+    if (carry) {
+        for (std::size_t i = 0; i < product::kControlCount; ++i)
+            effect_->parameters().set(product::kControls[i].control, values[i]);
+        effect_->setBypass(bypass);
+    }
+    effect_->setSampleRate(rate);
+}
+
+tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                 SpeakerArrangement* outputs, int32 numOuts)
+{
+    if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs))
+        return kInvalidArgument;
+    if (active_)
+        return kResultFalse;
+    const bool supported = numIns == 1 && numOuts == 1 && inputs[0] == outputs[0] &&
+                           (inputs[0] == Vst::SpeakerArr::kMono || inputs[0] == Vst::SpeakerArr::kStereo);
+    if (supported) {
+        useLayout(layoutOf(inputs[0]));
+        AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+        return kResultTrue;
+    }
+    // Refused: the buses take the nearest supported arrangement, which the
+    // host reads back. It follows the output the host asked for: mono for
+    // one channel, stereo otherwise.
+    ChannelLayout nearest = effect_->layout();
+    if (numOuts > 0)
+        nearest = Vst::SpeakerArr::getChannelCount(outputs[0]) == 1 ? ChannelLayout::mono : ChannelLayout::stereo;
+    useLayout(nearest);
+    SpeakerArrangement arrangement = arrangementOf(nearest);
+    AudioEffect::setBusArrangements(&arrangement, 1, &arrangement, 1);
+    return kResultFalse;
+}
+
+tresult PLUGIN_API Processor::setActive(TBool state)
+{
+    active_ = state != 0;
+    return AudioEffect::setActive(state);
+}
+
+tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize)
+{
+    return symbolicSampleSize == Vst::kSample32 || symbolicSampleSize == Vst::kSample64 ? kResultTrue
+                                                                                         : kResultFalse;
+}
+
+tresult PLUGIN_API Processor::setupProcessing(Vst::ProcessSetup& setup)
+{
+    if (!(std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0) || canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+        return kResultFalse;
+    effect_->setSampleRate(setup.sampleRate);
+    return AudioEffect::setupProcessing(setup);
+}
+
+tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
+{
+    ParameterEvents events(data.inputParameterChanges);
+    if (data.numSamples <= 0) {
+        // A flush: the changes apply, no buffer is touched.
+        effect_->process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
+        return kResultOk;
+    }
+    bool rendered = false;
+    if (data.symbolicSampleSize == Vst::kSample64)
+        rendered = render<double>(*effect_, data, events);
+    else if (data.symbolicSampleSize == Vst::kSample32)
+        rendered = render<float>(*effect_, data, events);
+    if (!rendered) {
+        // Buffers missing or of the wrong shape: the changes still apply,
+        // no buffer is touched.
+        effect_->process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
+        return kInvalidArgument;
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::setState(IBStream* state)
+{
+    if (!state)
+        return kInvalidArgument;
+    const PluginStateBytes bytes = readState(*state);
+    bool bypass = false;
+    if (!restorePluginState(bytes, effect_->parameters(), bypass))
+        return kResultFalse;
+    effect_->setBypass(bypass);
+    return kResultOk;
+}
+
+tresult PLUGIN_API Processor::getState(IBStream* state)
+{
+    if (!state)
+        return kInvalidArgument;
+    unsigned char bytes[kPluginStateSize];
+    savePluginState(effect_->parameters(), effect_->bypassed(), bytes);
+    const bool written = writeState(*state, bytes);
+    return written ? kResultOk : kResultFalse;
+}
+
+}  // namespace vst3
+}  // namespace velmora

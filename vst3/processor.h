@@ -1,0 +1,46 @@
+#pragma once
+
+// The VST 3 audio processor: the shared EffectProcessor behind the SDK's
+// AudioEffect, one main input and one main output bus, stereo (the stereo
+// engine, as the VST 2.4 effect) or mono (the mono engine, as the mono
+// Audio Unit). The controller is a class of its own (controller.h).
+
+#include <optional>
+
+#include "plugin/effect_processor.h"
+#include "plugin/instance_seeds.h"
+#include "public.sdk/source/vst/vstaudioeffect.h"
+
+namespace velmora {
+namespace vst3 {
+
+class Processor final : public Steinberg::Vst::AudioEffect {
+public:
+    Processor();
+
+    static Steinberg::FUnknown* createInstance(void*);
+
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                     Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+
+private:
+    void useLayout(ChannelLayout layout);
+
+    // The draws this instance took when it was created; every engine it
+    // runs is seeded from them.
+    InstanceSeeds seeds_;
+    std::optional<EffectProcessor> effect_;
+    bool active_ = false;
+};
+
+}  // namespace vst3
+}  // namespace velmora
