@@ -54,6 +54,13 @@ constexpr std::int32_t kAudioUnitSubtype = fourCharCode('V', 'm', '4', 's');
 constexpr std::int32_t kAudioUnitMonoSubtype = fourCharCode('V', 'm', '4', 'm');
 constexpr std::int32_t kAudioUnitManufacturer = fourCharCode('L', 'k', 's', 'p');
 
+// LV2: the plug-ins' URIs, and the keys of their saved values (the
+// control's symbol after the prefix).
+constexpr const char* kLv2StereoUri = "urn:larkspire:velmora4";
+constexpr const char* kLv2MonoUri = "urn:larkspire:velmora4:mono";
+constexpr const char* kLv2StateKeyPrefix = "urn:larkspire:velmora4:state#";
+constexpr const char* kMonoDisplayName = "Velmora4 Mono";  // the mono plug-in's name as hosts list it
+
 // ---------------------------------------------------------------- controls
 
 // Audio Unit parameter units and flags, by their numbers: the description

@@ -8,6 +8,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   wine wine64 wine32:i386
   libsndfile1-dev sox
+  lv2-dev liblilv-dev lilv-utils sordi
   valgrind clang libclang-rt-14-dev
   ardour lsp-plugins-vst
 )
