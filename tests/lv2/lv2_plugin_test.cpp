@@ -17,6 +17,7 @@
 #include "engine/velmora_engine.h"
 #include "lv2/port_layout.h"
 #include "lv2_host.h"
+#include "reference_streams.h"
 #include "plugin/effect_processor.h"
 #include "product/product.h"
 #include "support/bit_compare.h"
@@ -34,7 +35,10 @@ namespace {
 
 using namespace velmora;
 using lv2::PluginLayout;
+using lv2_test::Change;
+using lv2_test::Channels;
 using lv2_test::Instance;
+using lv2_test::kEnable;
 using lv2_test::UridMap;
 using velmora_test::sameBits;
 
@@ -138,14 +142,6 @@ TEST(Lv2Description, BothPluginsFollowTheProductDescription)
 
 // ---------------------------------------------------------------- streams
 
-// A port change made before a given block; the enable port is kEnable.
-constexpr int kEnable = -1;
-struct Change {
-    std::size_t block;
-    int control;  // a Control, or kEnable
-    float value;
-};
-
 // Pan changes are skipped by the mono plug-in, which has no Pan port.
 const std::vector<Change> kChanges = {
     {0, int(Control::mode), 0.25f},  {0, int(Control::pan), 0.3f},   {3, int(Control::fader), 0.6f},
@@ -160,10 +156,6 @@ void PrintTo(Buffers b, std::ostream* os)
 {
     *os << (b == Buffers::separate ? "separate" : b == Buffers::inPlace ? "in place" : "crossed");
 }
-
-struct Channels {
-    std::vector<std::vector<float>> c;
-};
 
 // Runs an LV2 instance over the input in the given blocks, with the port
 // changes before their blocks, through the given buffer arrangement
@@ -200,10 +192,10 @@ public:
     Channels run(const Channels& in, const std::vector<std::uint32_t>& blocks, Buffers buffers,
                  const std::vector<Change>& changes)
     {
-        const std::size_t frames = in.c[0].size();
+        const std::size_t frames = in[0].size();
         const std::uint32_t n = layout_.channels;
         Channels work = in;
-        Channels out{std::vector<std::vector<float>>(n, std::vector<float>(frames))};
+        Channels out(n, std::vector<float>(frames));
         std::size_t at = 0;
         for (std::size_t b = 0; at < frames; ++b) {
             for (const Change& change : changes)
@@ -212,12 +204,12 @@ public:
             const std::uint32_t count =
                 static_cast<std::uint32_t>(std::min<std::size_t>(blocks[b % blocks.size()], frames - at));
             for (std::uint32_t c = 0; c < n; ++c) {
-                float* source = &work.c[c][at];
-                float* target = &out.c[c][at];
+                float* source = &work[c][at];
+                float* target = &out[c][at];
                 if (buffers == Buffers::inPlace)
                     target = source;
                 else if (buffers == Buffers::crossed)
-                    target = &work.c[(c + 1) % n][at];
+                    target = &work[(c + 1) % n][at];
                 instance_.connect(layout_.inputPort(c), source);
                 instance_.connect(layout_.outputPort(c), target);
             }
@@ -228,7 +220,7 @@ public:
             return work;
         if (buffers == Buffers::crossed) {
             for (std::uint32_t c = 0; c < n; ++c)
-                out.c[c] = work.c[(c + 1) % n];
+                out[c] = work[(c + 1) % n];
         }
         return out;
     }
@@ -238,52 +230,6 @@ private:
     Instance instance_;
     float controls_[product::kStereoParameterCount + 1];
 };
-
-// The VST 2.4 effect fed the same blocks, with setParameter before them.
-Channels vstReference(const Channels& in, double rate, const std::vector<std::uint32_t>& blocks,
-                      const std::vector<Change>& changes)
-{
-    vst_test::hostState().sampleRate = static_cast<float>(rate);
-    vst_test::Effect fx(vstLibrary().create());
-    fx.start(static_cast<float>(rate), 4096);
-    const std::size_t frames = in.c[0].size();
-    Channels out{{std::vector<float>(frames), std::vector<float>(frames)}};
-    std::size_t at = 0;
-    for (std::size_t b = 0; at < frames; ++b) {
-        for (const Change& change : changes)
-            if (change.block == b)
-                fx.setParameter(change.control, change.value);
-        const std::size_t count = std::min<std::size_t>(blocks[b % blocks.size()], frames - at);
-        fx.process32(&in.c[0][at], &in.c[1][at], &out.c[0][at], &out.c[1][at], static_cast<VstInt32>(count));
-        at += count;
-    }
-    return out;
-}
-
-// The mono engine in extended precision, as the mono Audio Unit runs it,
-// seeded from the C library's generator; a host write that is not finite
-// is ignored.
-Channels monoReference(const Channels& in, double rate, const std::vector<std::uint32_t>& blocks,
-                       const std::vector<Change>& changes)
-{
-    MonoEngineState state;
-    resetEngineState(state);
-    EngineParams params;
-    float* fields[] = {&params.mode, &params.smooth, &params.pan, &params.fader};
-    const std::size_t frames = in.c[0].size();
-    Channels out{{std::vector<float>(frames)}};
-    std::size_t at = 0;
-    for (std::size_t b = 0; at < frames; ++b) {
-        for (const Change& change : changes)
-            if (change.block == b && change.control != int(Control::pan) && std::isfinite(change.value))
-                *fields[change.control] = change.value;
-        const std::uint32_t count =
-            static_cast<std::uint32_t>(std::min<std::size_t>(blocks[b % blocks.size()], frames - at));
-        processMono32<ExtendedWide>(state, viewOf(params), rate, &in.c[0][at], &out.c[0][at], count, 1);
-        at += count;
-    }
-    return out;
-}
 
 struct StreamCase {
     const char* name;
@@ -303,9 +249,9 @@ TEST_P(Lv2Streams, MatchTheReferenceBitForBit)
     const bool stereo = c.layout == ChannelLayout::stereo;
     const PluginLayout& layout = stereo ? lv2::kStereoPlugin : lv2::kMonoPlugin;
     const std::size_t frames = 20000;
-    Channels in{{velmora_test::varied(frames, 41)}};
+    Channels in{velmora_test::varied(frames, 41)};
     if (stereo)
-        in.c.push_back(velmora_test::varied(frames, 42));
+        in.push_back(velmora_test::varied(frames, 42));
 
     UridMap urids;
     seed(11);
@@ -315,10 +261,10 @@ TEST_P(Lv2Streams, MatchTheReferenceBitForBit)
     const Channels got = plugin.run(in, c.blocks, c.buffers, kChanges);
 
     seed(11);
-    const Channels want = stereo ? vstReference(in, c.rate, c.blocks, kChanges)
-                                 : monoReference(in, c.rate, c.blocks, kChanges);
-    for (std::size_t ch = 0; ch < want.c.size(); ++ch)
-        EXPECT_TRUE(sameBits(got.c[ch], want.c[ch])) << "channel " << ch;
+    const Channels want = stereo ? lv2_test::vstReference(vstLibrary(), in, c.rate, c.blocks, kChanges)
+                                 : lv2_test::monoReference(in, c.rate, c.blocks, kChanges);
+    for (std::size_t ch = 0; ch < want.size(); ++ch)
+        EXPECT_TRUE(sameBits(got[ch], want[ch])) << "channel " << ch;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -346,7 +292,7 @@ TEST_P(Lv2Enable, EnablePortIsTheBypassSwitch)
 {
     const std::size_t frames = 6000;
     const std::vector<std::uint32_t> blocks = {500};
-    Channels in{{velmora_test::sine(frames, 0.5, 0.01), velmora_test::sine(frames, 0.4, 0.013)}};
+    Channels in{velmora_test::sine(frames, 0.5, 0.01), velmora_test::sine(frames, 0.4, 0.013)};
     const std::vector<Change> changes = {{2, kEnable, 0.0f}, {6, kEnable, 0.0f}, {8, kEnable, 1.0f},
                                          {9, kEnable, kNaN}, {10, kEnable, 0.3f}};
     UridMap urids;
@@ -358,23 +304,23 @@ TEST_P(Lv2Enable, EnablePortIsTheBypassSwitch)
     seed(5);
     EffectProcessor processor(ChannelLayout::stereo);
     processor.setSampleRate(48000.0);
-    Channels want{{std::vector<float>(frames), std::vector<float>(frames)}};
+    Channels want{std::vector<float>(frames), std::vector<float>(frames)};
     for (std::size_t b = 0; b * 500 < frames; ++b) {
         std::vector<ParameterEvent> events;
         for (const Change& change : changes)
             if (change.block == b && std::isfinite(change.value))
                 events.push_back({0, EventTarget::bypass, change.value >= 0.5f ? 0.0f : 1.0f});
         EventList list(events.data(), events.size());
-        const float* ins[2] = {&in.c[0][b * 500], &in.c[1][b * 500]};
-        float* outs[2] = {&want.c[0][b * 500], &want.c[1][b * 500]};
+        const float* ins[2] = {&in[0][b * 500], &in[1][b * 500]};
+        float* outs[2] = {&want[0][b * 500], &want[1][b * 500]};
         processor.process(ins, outs, 500, list);
     }
-    EXPECT_TRUE(sameBits(got.c[0], want.c[0]));
-    EXPECT_TRUE(sameBits(got.c[1], want.c[1]));
+    EXPECT_TRUE(sameBits(got[0], want[0]));
+    EXPECT_TRUE(sameBits(got[1], want[1]));
     // Bypassed from block 2 on once the crossfade (1114 frames at this
     // Smooth and rate) is over, until block 8.
-    EXPECT_TRUE(sameBits(&got.c[0][2200], &in.c[0][2200], 1800));
-    EXPECT_FALSE(sameBits(&got.c[0][4500], &in.c[0][4500], 500));
+    EXPECT_TRUE(sameBits(&got[0][2200], &in[0][2200], 1800));
+    EXPECT_FALSE(sameBits(&got[0][4500], &in[0][4500], 500));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, Lv2Enable, ::testing::Values(Buffers::separate, Buffers::crossed));
@@ -385,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Buffers, Lv2Enable, ::testing::Values(Buffers::separate
 TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
 {
     const std::size_t frames = 4000;
-    Channels in{{velmora_test::varied(frames, 51), velmora_test::varied(frames, 52)}};
+    Channels in{velmora_test::varied(frames, 51), velmora_test::varied(frames, 52)};
     const std::vector<Change> settings = {{0, int(Control::fader), 0.7f}, {0, int(Control::smooth), 0.1f}};
     UridMap urids;
     seed(3);
@@ -398,9 +344,9 @@ TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
     const Channels got = plugin.run(in, {256}, Buffers::separate, {});
 
     seed(8);
-    const Channels want = vstReference(in, 44100.0, {256}, settings);
-    EXPECT_TRUE(sameBits(got.c[0], want.c[0]));
-    EXPECT_TRUE(sameBits(got.c[1], want.c[1]));
+    const Channels want = lv2_test::vstReference(vstLibrary(), in, 44100.0, {256}, settings);
+    EXPECT_TRUE(sameBits(got[0], want[0]));
+    EXPECT_TRUE(sameBits(got[1], want[1]));
 }
 
 // A 0-frame run takes the port values and touches no buffer; so does a run
@@ -408,7 +354,7 @@ TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
 TEST(Lv2Ports, ZeroFramesAndMissingBuffersTakeValuesOnly)
 {
     const std::size_t frames = 2048;
-    Channels in{{velmora_test::varied(frames, 61), velmora_test::varied(frames, 62)}};
+    Channels in{velmora_test::varied(frames, 61), velmora_test::varied(frames, 62)};
     UridMap urids;
     seed(4);
     PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
@@ -428,9 +374,9 @@ TEST(Lv2Ports, ZeroFramesAndMissingBuffersTakeValuesOnly)
 
     seed(4);
     const Channels want =
-        vstReference(in, 48000.0, {512}, {{0, int(Control::pan), 0.9f}, {0, int(Control::fader), 0.4f}});
-    EXPECT_TRUE(sameBits(got.c[0], want.c[0]));
-    EXPECT_TRUE(sameBits(got.c[1], want.c[1]));
+        lv2_test::vstReference(vstLibrary(), in, 48000.0, {512}, {{0, int(Control::pan), 0.9f}, {0, int(Control::fader), 0.4f}});
+    EXPECT_TRUE(sameBits(got[0], want[0]));
+    EXPECT_TRUE(sameBits(got[1], want[1]));
 }
 
 // ---------------------------------------------------------------- state
@@ -482,7 +428,7 @@ TEST(Lv2State, SessionRoundTripThroughLilv)
 TEST(Lv2State, RestoreClampsAndStandsUntilAPortMoves)
 {
     const std::size_t frames = 3000;
-    Channels in{{velmora_test::varied(frames, 71), velmora_test::varied(frames, 72)}};
+    Channels in{velmora_test::varied(frames, 71), velmora_test::varied(frames, 72)};
     UridMap urids;
     seed(6);
     PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
@@ -501,10 +447,10 @@ TEST(Lv2State, RestoreClampsAndStandsUntilAPortMoves)
 
     const Channels got = plugin.run(in, {1000}, Buffers::separate, {{2, int(Control::pan), 0.2f}});
     seed(6);
-    const Channels want = vstReference(in, 48000.0, {1000},
+    const Channels want = lv2_test::vstReference(vstLibrary(), in, 48000.0, {1000},
                                        {{0, int(Control::pan), 1.0f}, {2, int(Control::pan), 0.2f}});
-    EXPECT_TRUE(sameBits(got.c[0], want.c[0]));
-    EXPECT_TRUE(sameBits(got.c[1], want.c[1]));
+    EXPECT_TRUE(sameBits(got[0], want[0]));
+    EXPECT_TRUE(sameBits(got[1], want[1]));
 }
 
 // A value of another type or size refuses the whole state: nothing changes.
