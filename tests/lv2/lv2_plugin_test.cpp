@@ -157,9 +157,10 @@ void PrintTo(Buffers b, std::ostream* os)
     *os << (b == Buffers::separate ? "separate" : b == Buffers::inPlace ? "in place" : "crossed");
 }
 
-// Runs an LV2 instance over the input in the given blocks, with the port
-// changes before their blocks, through the given buffer arrangement
-// ("crossed": each output on the other channel's input buffer).
+// An LV2 instance, activated, with its control ports at the defaults; it
+// runs over the input in the given blocks, with the port changes before
+// their blocks, through the given buffer arrangement ("crossed": each
+// output on the other channel's input buffer).
 class PortedInstance {
 public:
     PortedInstance(const PluginLayout& layout, double rate, UridMap& urids)
@@ -168,9 +169,11 @@ public:
         for (std::uint32_t i = 0; i < layout.controlCount; ++i)
             controls_[i] = product::describe(layout.controls[i]).defaultValue;
         controls_[layout.enablePort()] = 1.0f;
-        if (instance_)
-            for (std::uint32_t i = 0; i <= layout.enablePort(); ++i)
-                instance_.connect(i, &controls_[i]);
+        if (!instance_)
+            return;
+        for (std::uint32_t i = 0; i <= layout.enablePort(); ++i)
+            instance_.connect(i, &controls_[i]);
+        instance_.activate();
     }
     Instance& instance() { return instance_; }
 
@@ -201,8 +204,7 @@ public:
             for (const Change& change : changes)
                 if (change.block == b)
                     set(change.control, change.value);
-            const std::uint32_t count =
-                static_cast<std::uint32_t>(std::min<std::size_t>(blocks[b % blocks.size()], frames - at));
+            const std::uint32_t count = lv2_test::blockLength(blocks, b, frames - at);
             for (std::uint32_t c = 0; c < n; ++c) {
                 float* source = &work[c][at];
                 float* target = &out[c][at];
@@ -231,6 +233,12 @@ private:
     float controls_[product::kStereoParameterCount + 1];
 };
 
+// Two channels of varied input from two neighbouring signal seeds.
+Channels stereoInput(std::size_t frames, std::uint32_t signalSeed)
+{
+    return {velmora_test::varied(frames, signalSeed), velmora_test::varied(frames, signalSeed + 1)};
+}
+
 struct StreamCase {
     const char* name;
     ChannelLayout layout;
@@ -257,7 +265,6 @@ TEST_P(Lv2Streams, MatchTheReferenceBitForBit)
     seed(11);
     PortedInstance plugin(layout, c.rate, urids);
     ASSERT_TRUE(plugin.instance());
-    plugin.instance().activate();
     const Channels got = plugin.run(in, c.blocks, c.buffers, kChanges);
 
     seed(11);
@@ -298,7 +305,6 @@ TEST_P(Lv2Enable, EnablePortIsTheBypassSwitch)
     UridMap urids;
     seed(5);
     PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
-    plugin.instance().activate();
     const Channels got = plugin.run(in, blocks, GetParam(), changes);
 
     seed(5);
@@ -330,13 +336,11 @@ INSTANTIATE_TEST_SUITE_P(Buffers, Lv2Enable, ::testing::Values(Buffers::separate
 // afresh with new seeds, as a new instance would, with the controls kept.
 TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
 {
-    const std::size_t frames = 4000;
-    Channels in{velmora_test::varied(frames, 51), velmora_test::varied(frames, 52)};
+    const Channels in = stereoInput(4000, 51);
     const std::vector<Change> settings = {{0, int(Control::fader), 0.7f}, {0, int(Control::smooth), 0.1f}};
     UridMap urids;
     seed(3);
     PortedInstance plugin(lv2::kStereoPlugin, 44100.0, urids);
-    plugin.instance().activate();
     plugin.run(in, {256}, Buffers::separate, settings);
     plugin.instance().deactivate();
     seed(8);
@@ -353,12 +357,10 @@ TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
 // whose audio ports are not all connected.
 TEST(Lv2Ports, ZeroFramesAndMissingBuffersTakeValuesOnly)
 {
-    const std::size_t frames = 2048;
-    Channels in{velmora_test::varied(frames, 61), velmora_test::varied(frames, 62)};
+    const Channels in = stereoInput(2048, 61);
     UridMap urids;
     seed(4);
     PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
-    plugin.instance().activate();
     std::vector<float> guard(64, 0.125f);
     for (std::uint32_t c = 0; c < 2; ++c) {
         plugin.instance().connect(lv2::kStereoPlugin.inputPort(c), guard.data());
@@ -399,7 +401,6 @@ TEST(Lv2State, SessionRoundTripThroughLilv)
         SCOPED_TRACE(layout->uri);
         UridMap urids;
         PortedInstance first(*layout, 48000.0, urids);
-        first.instance().activate();
         const float values[] = {0.25f, 0.3f, 0.7f, 0.4f};
         for (std::uint32_t i = 0; i < layout->controlCount; ++i)
             first.set(int(layout->controls[i]), values[int(layout->controls[i])]);
@@ -409,7 +410,6 @@ TEST(Lv2State, SessionRoundTripThroughLilv)
             EXPECT_NE(session.find(keyOf(layout->controls[i])), std::string::npos) << session;
 
         PortedInstance second(*layout, 48000.0, urids);
-        second.instance().activate();
         second.instance().run(0);  // the ports at their defaults are taken first
         ASSERT_TRUE(second.instance().restoreSession(session)) << session;
         const lv2_test::StoredState restored = valuesOf(second.instance(), urids);
@@ -427,12 +427,10 @@ TEST(Lv2State, SessionRoundTripThroughLilv)
 // host moves a port.
 TEST(Lv2State, RestoreClampsAndStandsUntilAPortMoves)
 {
-    const std::size_t frames = 3000;
-    Channels in{velmora_test::varied(frames, 71), velmora_test::varied(frames, 72)};
+    const Channels in = stereoInput(3000, 71);
     UridMap urids;
     seed(6);
     PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
-    plugin.instance().activate();
     plugin.set(int(Control::smooth), 0.9f);
     plugin.instance().run(0);
     lv2_test::StoredState state;
@@ -459,7 +457,6 @@ TEST(Lv2State, BadStateIsRefusedWithNothingChanged)
 {
     UridMap urids;
     PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
-    plugin.instance().activate();
     plugin.set(int(Control::fader), 0.6f);
     plugin.instance().run(0);
     const lv2_test::StoredState before = valuesOf(plugin.instance(), urids);
