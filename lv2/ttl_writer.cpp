@@ -103,8 +103,8 @@ std::string pluginDescription(const PluginLayout& plugin)
         << "\ta lv2:Plugin , lv2:WaveshaperPlugin , doap:Project ;\n"
         << "\tdoap:name " << quoted(plugin.name) << " ;\n"
         << "\tdoap:maintainer [\n\t\tfoaf:name " << quoted(product::kVendor) << "\n\t] ;\n"
-        << "\tlv2:minorVersion " << product::kVersionMinor << " ;\n"
-        << "\tlv2:microVersion " << product::kVersionPatch << " ;\n"
+        << "\tlv2:minorVersion " << product::kLv2MinorVersion << " ;\n"
+        << "\tlv2:microVersion " << product::kLv2MicroVersion << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
         << "\tlv2:extensionData state:interface ;\n"
         << "\tlv2:port [\n";

@@ -91,11 +91,21 @@ TEST(Lv2Description, BothPluginsFollowTheProductDescription)
     lv2_test::Node audio = world().uri(LV2_CORE__AudioPort);
     lv2_test::Node designation = world().uri(LV2_CORE__designation);
     lv2_test::Node stateInterface = world().uri(LV2_STATE__interface);
+    lv2_test::Node minorVersion = world().uri(LV2_CORE__minorVersion);
+    lv2_test::Node microVersion = world().uri(LV2_CORE__microVersion);
     for (const PluginLayout* layout : lv2::kPlugins) {
         SCOPED_TRACE(layout->uri);
         const LilvPlugin* plugin = world().plugin(layout->uri);
         ASSERT_NE(plugin, nullptr);
         EXPECT_EQ(lv2_test::Node(lilv_plugin_get_name(plugin)).text(), layout->name);
+        // The release version (even parts, minor above 0), not a
+        // development one that hosts may hide.
+        for (const auto& [property, expected] : {std::pair{minorVersion.node, product::kLv2MinorVersion},
+                                                 std::pair{microVersion.node, product::kLv2MicroVersion}}) {
+            lv2_test::Node version(lilv_world_get(world().raw(), lilv_plugin_get_uri(plugin), property, nullptr));
+            ASSERT_TRUE(version && lilv_node_is_int(version.node));
+            EXPECT_EQ(lilv_node_as_int(version.node), expected);
+        }
         EXPECT_TRUE(lilv_plugin_has_extension_data(plugin, stateInterface.node));
         LilvNodes* required = lilv_plugin_get_required_features(plugin);
         EXPECT_EQ(lilv_nodes_size(required), 0u) << "a host without a feature must still load it";
