@@ -279,7 +279,8 @@ std::string pluginArguments(Format format)
 #ifdef VELMORA_LV2_BUNDLE
     case Format::lv2Stereo:
         return std::string("--lv2 '") + velmora::product::kLv2StereoUri + "' '" + VELMORA_LV2_BUNDLE + "'";
-    case Format::lv2Mono: return std::string("--lv2 '") + velmora::product::kLv2MonoUri + "' '" + VELMORA_LV2_BUNDLE + "'";
+    case Format::lv2Mono:
+        return std::string("--lv2 '") + velmora::product::kLv2MonoUri + "' '" + VELMORA_LV2_BUNDLE + "'";
 #else
     default: break;
 #endif

@@ -146,7 +146,8 @@ public:
 
     const LV2_State_Interface* stateInterface() const
     {
-        return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance_, LV2_STATE__interface));
+        const void* data = lilv_instance_get_extension_data(instance_, LV2_STATE__interface);
+        return static_cast<const LV2_State_Interface*>(data);
     }
 
     // The instance's state as lilv saves it for a session, as Turtle.

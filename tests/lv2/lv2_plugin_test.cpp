@@ -187,19 +187,14 @@ public:
     }
     Instance& instance() { return instance_; }
 
-    // Sets a port; false when this plug-in has no such port.
-    bool set(int control, float value)
+    // Sets a port; a control this plug-in lacks (Pan in mono) is skipped.
+    void set(int control, float value)
     {
-        if (control == kEnable) {
+        if (control == kEnable)
             controls_[layout_.enablePort()] = value;
-            return true;
-        }
         for (std::uint32_t i = 0; i < layout_.controlCount; ++i)
-            if (int(layout_.controls[i]) == control) {
+            if (int(layout_.controls[i]) == control)
                 controls_[i] = value;
-                return true;
-            }
-        return false;
     }
 
     Channels run(const Channels& in, const std::vector<std::uint32_t>& blocks, Buffers buffers,
@@ -385,15 +380,18 @@ TEST(Lv2Ports, ZeroFramesAndMissingBuffersTakeValuesOnly)
     const Channels got = plugin.run(in, {512}, Buffers::separate, {});
 
     seed(4);
-    const Channels want =
-        lv2_test::vstReference(vstLibrary(), in, 48000.0, {512}, {{0, int(Control::pan), 0.9f}, {0, int(Control::fader), 0.4f}});
+    const std::vector<Change> taken = {{0, int(Control::pan), 0.9f}, {0, int(Control::fader), 0.4f}};
+    const Channels want = lv2_test::vstReference(vstLibrary(), in, 48000.0, {512}, taken);
     EXPECT_TRUE(sameBits(got[0], want[0]));
     EXPECT_TRUE(sameBits(got[1], want[1]));
 }
 
 // ---------------------------------------------------------------- state
 
-std::string keyOf(Control control) { return std::string(product::kLv2StateKeyPrefix) + product::describe(control).symbol; }
+std::string keyOf(Control control)
+{
+    return std::string(product::kLv2StateKeyPrefix) + product::describe(control).symbol;
+}
 
 lv2_test::StoredState valuesOf(Instance& instance, UridMap& urids)
 {
