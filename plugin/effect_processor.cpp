@@ -36,12 +36,15 @@ Sample blend(double wet, Sample processed, Sample dry)
 
 }  // namespace
 
-EffectProcessor::EffectProcessor(ChannelLayout layout) : layout_(layout)
+EffectProcessor::EffectProcessor(ChannelLayout layout) : layout_(layout) { reset(); }
+
+void EffectProcessor::reset()
 {
     if (layout_ == ChannelLayout::stereo)
         resetEngineState(stereo_);
     else
         resetEngineState(mono_);
+    settleBypass();
 }
 
 void EffectProcessor::apply(const ParameterEvent& event)

@@ -82,10 +82,7 @@ public:
     template <typename Draw>
     EffectProcessor(ChannelLayout layout, Draw&& draw) : layout_(layout)
     {
-        if (layout_ == ChannelLayout::stereo)
-            resetEngineStateFrom(stereo_, draw);
-        else
-            resetEngineStateFrom(mono_, draw);
+        reset(draw);
     }
     EffectProcessor(const EffectProcessor&) = delete;
     EffectProcessor& operator=(const EffectProcessor&) = delete;
@@ -104,6 +101,22 @@ public:
     // state) on another thread than the processing one.
     bool bypassed() const { return bypassTarget_.load(std::memory_order_relaxed); }
     void setBypass(bool on) { bypassTarget_.store(on, std::memory_order_relaxed); }
+
+    // Back to the engine state of a new instance, for a host that restarts
+    // the plug-in: gains, histories and the scheduler phase at zero and the
+    // noise words seeded again, from the C library's generator or from
+    // draw(). The controls and the bypass switch are kept; a crossfade in
+    // progress ends where the switch stands.
+    void reset();
+    template <typename Draw>
+    void reset(Draw&& draw)
+    {
+        if (layout_ == ChannelLayout::stereo)
+            resetEngineStateFrom(stereo_, draw);
+        else
+            resetEngineStateFrom(mono_, draw);
+        settleBypass();
+    }
 
     // Applies one event now (outside processing: from a host's flush or
     // main-thread write). A non-finite control value is ignored.
@@ -128,6 +141,11 @@ private:
     template <typename Sample>
     void crossfade(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
     std::uint32_t rampFrames() const;
+    void settleBypass()
+    {
+        rampPosition_ = 0;
+        restingBypassed_ = bypassTarget_;
+    }
 
     ChannelLayout layout_;
     ParameterStore parameters_;

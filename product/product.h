@@ -111,6 +111,19 @@ constexpr const char* kVst3ControllerName = "Velmora4 Controller";
 // carries over to the replacement); bypass comes after them.
 constexpr std::uint32_t kVst3BypassId = 4;
 
+// LV2: the plug-ins' URIs, and the keys of their saved values (the
+// control's symbol after the prefix).
+constexpr const char* kLv2StereoUri = "urn:larkspire:velmora4";
+constexpr const char* kLv2MonoUri = "urn:larkspire:velmora4:mono";
+constexpr const char* kLv2StateKeyPrefix = "urn:larkspire:velmora4:state#";
+constexpr const char* kMonoDisplayName = "Velmora4 Mono";  // the mono plug-in's name as hosts list it
+// LV2 versions have a minor and a micro part only, and an odd part or a
+// minor 0 marks a development build that hosts may hide: 1.0.0 is 200.0,
+// 1.2.3 is 204.6.
+constexpr int kLv2MinorVersion = 2 * (100 * kVersionMajor + kVersionMinor);
+constexpr int kLv2MicroVersion = 2 * kVersionPatch;
+static_assert(kVersionMinor < 100 && kLv2MinorVersion > 0, "the LV2 minor version grows with every release");
+
 // ---------------------------------------------------------------- controls
 
 // Audio Unit parameter units and flags, by their numbers: the description

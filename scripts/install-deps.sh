@@ -13,6 +13,7 @@ test_packages=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev
   sox
+  lv2-dev liblilv-dev lilv-utils sordi
   valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
 )

@@ -1,6 +1,8 @@
-// Renders a test file through the shipped Linux VST plug-in inside Ardour 7
-// and compares every output sample with the literal evaluation of the same
-// input after Ardour's silent pre-roll. The VST 3 bundle's render is
+// Renders a test file through a shipped Linux plug-in inside Ardour 7 and
+// compares every output sample with the literal evaluation of the same
+// input after Ardour's silent pre-roll: the VST 2.4 plug-in, and the LV2
+// stereo plug-in and mono plug-in (one instance per channel, each running
+// the mono engine in extended precision). The VST 3 bundle's render is
 // compared with our own VST 3 host's render of the same pre-roll and input
 // through the same bundle.
 //
@@ -10,7 +12,6 @@
 // dither decides near-ties); quieter samples, where the input guard
 // substitutes noise-derived values, must lie within 1e-7.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <cstdint>
@@ -21,26 +22,62 @@
 #include <string>
 #include <vector>
 
+#include "product/product.h"
+#include "support/float_wav.h"
 #include "support/literal_reference.h"
 #include "support/signals.h"
 #ifdef VELMORA_VST3_BUNDLE
 #include "support/vst3_test_host.h"
 #endif
 
-namespace reference_impl {
-using State = velmora_literal::StereoState;
-using Params = velmora_literal::LiteralParams;
-inline void reset(State& s) { velmora_literal::reset(s); }
-inline void process(State& s, const Params& p, double rate, const float* inL, const float* inR, float* outL,
-                    float* outR, std::int32_t n)
-{
-    velmora_literal::processStereo32(s, velmora_literal::LiteralView(p), rate, inL, inR, outL, outR, n);
-}
-}  // namespace reference_impl
-
 #ifndef VELMORA_VST_SO
 #error "VELMORA_VST_SO must name the Linux plug-in"
 #endif
+
+namespace reference_impl {
+using Params = velmora_literal::LiteralParams;
+
+// What the plug-in runs: the stereo engine, or the mono engine on each
+// channel.
+struct State {
+    bool mono = false;
+    velmora_literal::StereoState stereo;
+    velmora_literal::MonoState left, right;
+};
+
+// A fresh state; stereo draws its two words, mono one per channel instance.
+inline void reset(State& s)
+{
+    if (s.mono) {
+        velmora_literal::reset(s.left);
+        velmora_literal::reset(s.right);
+    } else {
+        velmora_literal::reset(s.stereo);
+    }
+}
+
+inline void process(State& s, const Params& p, double rate, const float* inL, const float* inR, float* outL,
+                    float* outR, std::int32_t n)
+{
+    const velmora_literal::LiteralView view(p);
+    if (s.mono) {
+        const std::uint32_t frames = static_cast<std::uint32_t>(n);
+        velmora_literal::processMono32<long double>(s.left, view, rate, inL, outL, frames, 1);
+        velmora_literal::processMono32<long double>(s.right, view, rate, inR, outR, frames, 1);
+    } else {
+        velmora_literal::processStereo32(s.stereo, view, rate, inL, inR, outL, outR, n);
+    }
+}
+
+// The same state with the noise words of another fresh state.
+inline void takeWords(State& s, const State& from)
+{
+    s.stereo.wordL = from.stereo.wordL;
+    s.stereo.wordR = from.stereo.wordR;
+    s.left.word = from.left.word;
+    s.right.word = from.right.word;
+}
+}  // namespace reference_impl
 
 namespace {
 
@@ -77,43 +114,17 @@ Stereo testSignal(std::size_t rate)
 
 bool writeWav(const std::string& path, const Stereo& s, int rate)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    std::vector<float> frames(2 * s.frames());
-    for (std::size_t i = 0; i < s.frames(); ++i) {
-        frames[2 * i] = s.left[i];
-        frames[2 * i + 1] = s.right[i];
-    }
-    const bool ok =
-        sf_writef_float(f, frames.data(), static_cast<sf_count_t>(s.frames())) == static_cast<sf_count_t>(s.frames());
-    return sf_close(f) == 0 && ok;
+    return velmora_test::writeFloatWav(path, {s.left, s.right}, rate);
 }
 
 bool readWav(const std::string& path, Stereo& s, int& rate)
 {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
+    velmora_test::ChannelData channels;
+    if (!velmora_test::readFloatWav(path, channels, rate) || channels.size() != 2)
         return false;
-    // Float files are read as they are; no normalisation or clipping.
-    sf_command(f, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
-    rate = info.samplerate;
-    bool ok = info.channels == 2 && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
-    std::vector<float> frames(2 * static_cast<std::size_t>(info.frames));
-    ok = ok && sf_readf_float(f, frames.data(), info.frames) == info.frames;
-    sf_close(f);
-    s.left.resize(static_cast<std::size_t>(info.frames));
-    s.right.resize(static_cast<std::size_t>(info.frames));
-    for (std::size_t i = 0; i < s.left.size(); ++i) {
-        s.left[i] = frames[2 * i];
-        s.right[i] = frames[2 * i + 1];
-    }
-    return ok;
+    s.left = channels[0];
+    s.right = channels[1];
+    return true;
 }
 
 std::int64_t orderedBits(float f)
@@ -191,7 +202,8 @@ struct Preroll {
 // samples of the file's first 64 frames it reproduces exactly; where the
 // noise words agree only the right length reproduces the dither. Ties keep
 // the shortest.
-Preroll findPreroll(const reference_impl::Params& params, double rate, const Stereo& input, const Stereo& rendered)
+Preroll findPreroll(bool mono, const reference_impl::Params& params, double rate, const Stereo& input,
+                    const Stereo& rendered)
 {
     const std::size_t nominal = static_cast<std::size_t>(2 * rate);
     const std::size_t window = 192 * 1024;
@@ -202,6 +214,7 @@ Preroll findPreroll(const reference_impl::Params& params, double rate, const Ste
     // a fresh host process.
     std::srand(1);
     reference_impl::State s;
+    s.mono = mono;
     reference_impl::reset(s);
     for (std::size_t i = 0; i < nominal; ++i)
         reference_impl::process(s, params, rate, zero, zero, &sink[0], &sink[1], 1);
@@ -229,33 +242,61 @@ Preroll findPreroll(const reference_impl::Params& params, double rate, const Ste
     return best;
 }
 
+enum class Format { vst, lv2Stereo, lv2Mono };
+
 struct Case {
     const char* name;
     int rate;
     reference_impl::Params params;
+    Format format = Format::vst;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::string settingsFor(const reference_impl::Params& p)
+// The values that differ from the defaults, as INDEX=VALUE over the
+// plug-in's own controls (the mono one has no Pan).
+std::string settingsFor(const reference_impl::Params& p, Format format)
 {
+    using velmora::Control;
     const reference_impl::Params d;
+    const auto valueOf = [](const reference_impl::Params& q, Control c) {
+        const float values[4] = {q.mode, q.smooth, q.pan, q.fader};
+        return values[static_cast<int>(c)];
+    };
+    const bool mono = format == Format::lv2Mono;
+    const Control* controls = mono ? velmora::product::kMonoParameters : velmora::product::kStereoParameters;
+    const int count = mono ? velmora::product::kMonoParameterCount : velmora::product::kStereoParameterCount;
     std::string s;
-    const float values[4] = {p.mode, p.smooth, p.pan, p.fader};
-    const float defaults[4] = {d.mode, d.smooth, d.pan, d.fader};
-    for (int i = 0; i < 4; ++i)
-        if (values[i] != defaults[i]) {
+    for (int i = 0; i < count; ++i)
+        if (valueOf(p, controls[i]) != valueOf(d, controls[i])) {
             char buf[40];
-            std::snprintf(buf, sizeof buf, " %d=%.9g", i, values[i]);
+            std::snprintf(buf, sizeof buf, " %d=%.9g", i, valueOf(p, controls[i]));
             s += buf;
         }
     return s;
 }
 
+// The plug-in as render_in_ardour.sh takes it.
+std::string pluginArguments(Format format)
+{
+    switch (format) {
+    case Format::vst: return std::string("'") + VELMORA_VST_SO + "'";
+#ifdef VELMORA_LV2_BUNDLE
+    case Format::lv2Stereo:
+        return std::string("--lv2 '") + velmora::product::kLv2StereoUri + "' '" + VELMORA_LV2_BUNDLE + "'";
+    case Format::lv2Mono:
+        return std::string("--lv2 '") + velmora::product::kLv2MonoUri + "' '" + VELMORA_LV2_BUNDLE + "'";
+#else
+    default: break;
+#endif
+    }
+    return "";
+}
+
 class ArdourComparison : public ::testing::TestWithParam<Case> {};
 
-// Renders the case's test signal through the plug-in in Ardour; the input
-// and Ardour's export come back.
+// Renders the case's test signal through the plug-in (as render_in_ardour.sh
+// takes it) in Ardour; the input and Ardour's export come back.
 void renderInArdour(const Case& c, const std::string& plugin, Stereo& input, Stereo& rendered)
 {
     const std::string work = std::string(VELMORA_ARDOUR_WORK) + "/" + c.name;
@@ -263,8 +304,9 @@ void renderInArdour(const Case& c, const std::string& plugin, Stereo& input, Ste
     input = testSignal(static_cast<std::size_t>(c.rate));
     ASSERT_TRUE(writeWav(work + "/in.wav", input, c.rate));
 
-    const std::string command = std::string("'") + VELMORA_ARDOUR_RENDER + "' '" + plugin + "' '" + work +
-        "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c.params) + " > '" + work + "/render.log' 2>&1";
+    const std::string command = std::string("'") + VELMORA_ARDOUR_RENDER + "' " + plugin + " '" +
+        work + "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c.params, c.format) + " > '" + work +
+        "/render.log' 2>&1";
     const int rc = std::system(command.c_str());
     std::string log;
     if (std::FILE* f = std::fopen((work + "/render.log").c_str(), "r")) {
@@ -287,16 +329,17 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
 {
     const Case& c = GetParam();
     Stereo input, rendered;
-    renderInArdour(c, VELMORA_VST_SO, input, rendered);
+    renderInArdour(c, pluginArguments(c.format), input, rendered);
     if (HasFatalFailure())
         return;
 
     const double rate = c.rate;
-    const Preroll found = findPreroll(c.params, rate, input, rendered);
+    const bool mono = c.format == Format::lv2Mono;
+    const Preroll found = findPreroll(mono, c.params, rate, input, rendered);
     const Stereo want = reference(found.state, c.params, rate, input, input.frames());
     Tally t;
     compare(input, rendered, want, t);
-    std::printf("[%s] rate %d, settings:%s\n", c.name, c.rate, settingsFor(c.params).c_str());
+    std::printf("[%s] rate %d, settings:%s\n", c.name, c.rate, settingsFor(c.params, c.format).c_str());
     std::printf("[%s] pre-roll found: %zu frames of silence (%zu of %zu candidates match equally well)\n", c.name,
                 found.frames, found.ties, found.candidates);
     std::printf("[%s] %zu samples compared: %zu identical, %zu one ulp apart, %zu with quiet input (<1e-6)\n", c.name,
@@ -311,9 +354,9 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     reference_impl::State other = found.state;
     {
         reference_impl::State reseeded;
+        reseeded.mono = mono;
         reference_impl::reset(reseeded);
-        other.wordL = reseeded.wordL;
-        other.wordR = reseeded.wordR;
+        reference_impl::takeWords(other, reseeded);
     }
     Tally o;
     compare(input, rendered, reference(other, c.params, rate, input, input.frames()), o);
@@ -373,11 +416,11 @@ TEST(ArdourVst3, RenderMatchesOurHostsRenderOfTheSameInput)
 {
     const Case c{"vst3_mixed_48k", 48000, makeParams(0.3f, 0.4f, 0.35f, 0.7f)};
     Stereo input, rendered;
-    renderInArdour(c, VELMORA_VST3_BUNDLE, input, rendered);
+    renderInArdour(c, std::string("'") + VELMORA_VST3_BUNDLE + "'", input, rendered);
     if (HasFatalFailure())
         return;
     // Ardour's silent pre-roll, found as for the VST 2.4 plug-in.
-    const Preroll found = findPreroll(c.params, c.rate, input, rendered);
+    const Preroll found = findPreroll(false, c.params, c.rate, input, rendered);
     const Stereo ours = renderInOurHost(c, found.frames, input);
     ASSERT_EQ(ours.frames(), input.frames());
     std::size_t differing = 0;
@@ -388,6 +431,16 @@ TEST(ArdourVst3, RenderMatchesOurHostsRenderOfTheSameInput)
                 2 * input.frames(), differing);
     EXPECT_EQ(differing, 0u);
 }
+#endif
+
+#ifdef VELMORA_LV2_BUNDLE
+INSTANTIATE_TEST_SUITE_P(
+    Lv2Renders, ArdourComparison,
+    ::testing::Values(Case{"lv2_defaults_48k", 48000, reference_impl::Params{}, Format::lv2Stereo},
+                      Case{"lv2_mixed_44k", 44100, makeParams(0.25f, 0.3f, 0.3f, 0.8f), Format::lv2Stereo},
+                      Case{"lv2_mono_bus_48k", 48000, makeParams(1.0f, 0.2f, 0.5f, 0.5f), Format::lv2Mono},
+                      Case{"lv2_mono_channel_44k", 44100, makeParams(0.1f, 0.6f, 0.5f, 0.7f), Format::lv2Mono}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 #endif
 
 }  // namespace

@@ -1,10 +1,11 @@
--- Runs a stereo WAV file through one plug-in (a Linux VST 2.4 .so or a
--- VST 3 .vst3 bundle) inside Ardour's own
--- session engine (ardour7-lua, Dummy backend) and exports the master bus as
--- a float32 WAV file. Driven by render_in_ardour.sh.
+-- Runs a stereo WAV file through one LXVST, VST 3 or LV2 plug-in inside
+-- Ardour's own session engine (ardour7-lua, Dummy backend) and exports the
+-- master bus as a float32 WAV file. Driven by render_in_ardour.sh.
 --
--- arg: 1 plug-in file or bundle  2 input WAV (absolute)  3 output folder  4 rate
---      5 frames  6 scratch session folder  7.. INDEX=VALUE parameter settings
+-- arg: 1 plug-in type (LXVST, VST3 or LV2)  2 plug-in file (LXVST), bundle
+--      (VST3) or URI (LV2)
+--      3 input WAV (absolute)  4 output folder  5 rate  6 frames
+--      7 scratch session folder  8.. INDEX=VALUE parameter settings
 -- Lines starting with "VR " are read by the test.
 
 local function report (s)
@@ -18,22 +19,22 @@ local function fail (msg)
 	error (msg, 0)
 end
 
-local plugin_file, in_wav, out_dir = arg[1], arg[2], arg[3]
-local rate, frames, session_dir = tonumber (arg[4]), tonumber (arg[5]), arg[6]
-if not (plugin_file and in_wav and out_dir and rate and frames and session_dir) then
-	fail ("usage: render_session.lua PLUGIN.so IN.wav OUT_DIR RATE FRAMES SESSION_DIR [INDEX=VALUE ...]")
+local kind, plugin_id, in_wav, out_dir = arg[1], arg[2], arg[3], arg[4]
+local rate, frames, session_dir = tonumber (arg[5]), tonumber (arg[6]), arg[7]
+-- VST 3 parameters are set normalised; ours are their plain values.
+local plugin_type = ({ LXVST = ARDOUR.PluginType.LXVST, VST3 = ARDOUR.PluginType.VST3,
+                       LV2 = ARDOUR.PluginType.LV2 })[kind or ""]
+if not (plugin_type and plugin_id and in_wav and out_dir and rate and frames and session_dir) then
+	fail ("usage: render_session.lua LXVST|VST3|LV2 PLUGIN IN.wav OUT_DIR RATE FRAMES SESSION_DIR [INDEX=VALUE ...]")
 end
 local settings = {}
-for i = 7, #arg do
+for i = 8, #arg do
 	local index, value = string.match (arg[i], "^(%d+)=([-+0-9.eE]+)$")
 	if not index then fail ("bad parameter setting " .. arg[i]) end
 	settings[#settings + 1] = { tonumber (index), tonumber (value) }
 end
 
 local block = tonumber (os.getenv ("VR_BLOCK") or "1024")
--- VST 3 parameters are set normalised; ours are their plain values.
-local plugin_type = ARDOUR.PluginType.LXVST
-if string.match (plugin_file, "%.vst3$") then plugin_type = ARDOUR.PluginType.VST3 end
 ARDOUR.config ():set_use_lxvst (true)
 -- Ardour's default disk buffering never refills at low rates; keep a buffer
 -- that always holds several read chunks.
@@ -79,17 +80,19 @@ report (string.format ("ENGINE rate=%d block=%d", Session:nominal_sample_rate ()
 local whole = ARDOUR.RegionFactory.region_by_id (PBD.ID ("700000100"))
 if whole:isnil () then fail ("input region missing (unreadable " .. in_wav .. "?)") end
 
--- the plug-in, among those the scanner cached
+-- the plug-in, among those Ardour discovered (VST: from the scanner's cache)
 local info = nil
 for p in ARDOUR.LuaAPI.list_plugins ():iter () do
-	if p.type == plugin_type and string.sub (p.path, 1, #plugin_file) == plugin_file then info = p end
+	-- a VST 3 entry's path is the bundle's binary inside it
+	local inside = kind == "VST3" and string.sub (p.path, 1, #plugin_id) == plugin_id
+	if p.type == plugin_type and (p.path == plugin_id or p.unique_id == plugin_id or inside) then info = p end
 end
-if not info then fail ("Ardour did not discover " .. plugin_file) end
+if not info then fail ("Ardour did not discover " .. plugin_id) end
 report (string.format ('PLUGIN name="%s" id=%s', info.name, info.unique_id))
 
 report ("STAGE instantiate")
 local proc = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, plugin_type, "")
-if proc:isnil () then fail ("cannot instantiate " .. plugin_file) end
+if proc:isnil () then fail ("cannot instantiate " .. plugin_id) end
 
 local tracks = Session:new_audio_track (2, 2, nil, 1, "VR", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false)
 if tracks:size () ~= 1 then fail ("cannot create a track") end
@@ -116,8 +119,12 @@ report (string.format ("INSERT instances=%d in=%d out=%d", insert:get_count (), 
 for _, s in ipairs (settings) do
 	if not ARDOUR.LuaAPI.set_processor_param (proc, s[1], s[2]) then fail ("Ardour refused parameter " .. s[1] .. " = " .. s[2]) end
 end
-for i = 0, insert:plugin (0):parameter_count () - 1 do
-	report (string.format ("PARAM %d %.9g", i, ARDOUR.LuaAPI.get_processor_param (proc, i, false)))
+-- the controls' values as Ardour holds them (LV2 counts audio ports too)
+local plugin = insert:plugin (0)
+for i = 0, plugin:parameter_count () - 1 do
+	if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
+		report (string.format ("PARAM %d %.9g", i, ARDOUR.LuaAPI.get_processor_param (proc, i, false)))
+	end
 end
 
 report ("STAGE export")

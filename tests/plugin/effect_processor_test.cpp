@@ -296,4 +296,38 @@ TEST(Processor, BypassSwitchedBackMidwayTurnsRound)
     EXPECT_NEAR(out[700], out[599], 1e-6);
 }
 
+// A reset brings back the engine of a new instance with the controls kept:
+// the output from there is that of a fresh processor with the same seeds.
+// The bypass switch is kept too, and a crossfade in progress ends at it.
+TEST(Processor, ResetStartsTheEngineAfreshAndKeepsControlsAndBypass)
+{
+    const std::size_t frames = 3000;
+    const Stereo<float> in(velmora_test::varied(frames, 31), velmora_test::varied(frames, 32));
+    for (const ChannelLayout layout : {ChannelLayout::stereo, ChannelLayout::mono}) {
+        EffectProcessor fx(layout, Seeds{});
+        EffectProcessor fresh(layout, Seeds{});
+        for (EffectProcessor* p : {&fx, &fresh}) {
+            p->setSampleRate(kRate);
+            p->parameters().set(Control::mode, 0.8f);
+            p->parameters().set(Control::fader, 0.7f);
+        }
+        fx.parameters().set(Control::smooth, 0.2f);
+        fresh.parameters().set(Control::smooth, 0.2f);
+        const std::vector<ParameterEvent> bypassOn = {{0, EventTarget::bypass, 1.0f}};
+        runProcessor(fx, in, {frames});
+        fx.reset(Seeds{});
+        EXPECT_TRUE(sameBits(runProcessor(fx, in, {700}).l, runProcessor(fresh, in, {700}).l));
+
+        // Reset 100 frames into a crossfade towards bypass (272 frames at
+        // this Smooth): bypassed at once.
+        const Stereo<float> head({in.l.begin(), in.l.begin() + 100}, {in.r.begin(), in.r.begin() + 100});
+        const Stereo<float> fading = runProcessor(fx, head, {100}, {bypassOn});
+        EXPECT_FALSE(sameBits(fading.l, head.l));
+        fx.reset(Seeds{});
+        const Stereo<float> passed = runProcessor(fx, in, {500});
+        EXPECT_TRUE(fx.bypassed());
+        EXPECT_TRUE(sameBits(passed.l, in.l));
+    }
+}
+
 }  // namespace

@@ -1,0 +1,73 @@
+// The bundle's one export, lv2_descriptor: the stereo plug-in at index 0
+// and the mono one at 1. No exception leaves these functions.
+
+#include <cstring>
+
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+
+#include "lv2/lv2_effect.h"
+
+namespace {
+
+using velmora::lv2::Lv2Effect;
+using velmora::lv2::PluginLayout;
+
+Lv2Effect* effect(LV2_Handle handle) { return static_cast<Lv2Effect*>(handle); }
+
+template <const PluginLayout& layout>
+LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+{
+    try {
+        return new Lv2Effect(layout, rate, features);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void connectPort(LV2_Handle handle, uint32_t port, void* data) { effect(handle)->connect(port, data); }
+void activate(LV2_Handle handle) { effect(handle)->activate(); }
+void run(LV2_Handle handle, uint32_t frames) { effect(handle)->run(frames); }
+void deactivate(LV2_Handle) {}
+void cleanup(LV2_Handle handle) { delete effect(handle); }
+
+LV2_State_Status save(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                      const LV2_Feature* const* features)
+{
+    try {
+        return effect(handle)->save(store, state, features);
+    } catch (...) {
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+}
+
+LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state,
+                         uint32_t, const LV2_Feature* const* features)
+{
+    try {
+        return effect(handle)->restore(retrieve, state, features);
+    } catch (...) {
+        return LV2_STATE_ERR_UNKNOWN;
+    }
+}
+
+const LV2_State_Interface kStateInterface = {save, restore};
+
+const void* extensionData(const char* uri)
+{
+    return uri && std::strcmp(uri, LV2_STATE__interface) == 0 ? &kStateInterface : nullptr;
+}
+
+const LV2_Descriptor kDescriptors[] = {
+    {velmora::lv2::kStereoPlugin.uri, instantiate<velmora::lv2::kStereoPlugin>, connectPort, activate, run,
+     deactivate, cleanup, extensionData},
+    {velmora::lv2::kMonoPlugin.uri, instantiate<velmora::lv2::kMonoPlugin>, connectPort, activate, run, deactivate,
+     cleanup, extensionData},
+};
+
+}  // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+{
+    return index < sizeof kDescriptors / sizeof kDescriptors[0] ? &kDescriptors[index] : nullptr;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The two LV2 plug-ins and their ports, as the plug-in binary connects them
+// and the generated descriptions list them: the controls first, in the
+// product's parameter order (so a host's control numbers are the VST 2.4
+// parameter indices), then the enable switch, the audio inputs and the
+// audio outputs.
+
+#include <cstdint>
+
+#include "plugin/effect_processor.h"
+#include "product/product.h"
+
+namespace velmora {
+namespace lv2 {
+
+struct AudioPortNames {
+    const char* symbol;
+    const char* name;
+};
+
+struct PluginLayout {
+    ChannelLayout channelLayout;
+    const char* uri;
+    const char* name;
+    const char* descriptionFile;  // the plug-in's .ttl in the bundle
+    const Control* controls;
+    std::uint32_t controlCount;
+    const AudioPortNames* inputs;
+    const AudioPortNames* outputs;
+    std::uint32_t channels;
+
+    constexpr std::uint32_t enablePort() const { return controlCount; }
+    constexpr std::uint32_t inputPort(std::uint32_t channel) const { return controlCount + 1 + channel; }
+    constexpr std::uint32_t outputPort(std::uint32_t channel) const { return controlCount + 1 + channels + channel; }
+    constexpr std::uint32_t portCount() const { return controlCount + 1 + 2 * channels; }
+};
+
+// lv2:enabled: the host's bypass switch, 1 processing, 0 bypassed.
+constexpr const char* kEnableSymbol = "enabled";
+constexpr const char* kEnableName = "Enabled";
+
+constexpr AudioPortNames kStereoInputs[] = {{"in_l", "Input L"}, {"in_r", "Input R"}};
+constexpr AudioPortNames kStereoOutputs[] = {{"out_l", "Output L"}, {"out_r", "Output R"}};
+constexpr AudioPortNames kMonoInputs[] = {{"in", "Input"}};
+constexpr AudioPortNames kMonoOutputs[] = {{"out", "Output"}};
+
+constexpr PluginLayout kStereoPlugin{ChannelLayout::stereo,          product::kLv2StereoUri,
+                                     product::kName,                 "velmora4.ttl",
+                                     product::kStereoParameters,     product::kStereoParameterCount,
+                                     kStereoInputs,                  kStereoOutputs,
+                                     2};
+constexpr PluginLayout kMonoPlugin{ChannelLayout::mono,          product::kLv2MonoUri,
+                                   product::kMonoDisplayName,    "velmora4_mono.ttl",
+                                   product::kMonoParameters,     product::kMonoParameterCount,
+                                   kMonoInputs,                  kMonoOutputs,
+                                   1};
+constexpr const PluginLayout* kPlugins[] = {&kStereoPlugin, &kMonoPlugin};
+
+}  // namespace lv2
+}  // namespace velmora

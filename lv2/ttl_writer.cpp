@@ -1,0 +1,165 @@
+// Writes the bundle's descriptions from the product description and the
+// port layout the binary uses, so that names, symbols, ranges, defaults
+// and units cannot drift from the code:
+//
+//   velmora4_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME
+//
+// writes BUNDLE_DIR/manifest.ttl and one .ttl per plug-in. Exit code 0
+// written, 1 a file could not be written, 2 usage.
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lv2/port_layout.h"
+#include "product/product.h"
+
+namespace {
+
+using velmora::lv2::PluginLayout;
+namespace product = velmora::product;
+
+const char* const kPrefixes =
+    "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n";
+
+// A Turtle decimal that reads back as the same float.
+std::string number(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+// A Turtle string literal; the product's texts hold no quote or backslash,
+// but escape them all the same.
+std::string quoted(const char* text)
+{
+    std::string s = "\"";
+    for (const char* c = text; *c; ++c) {
+        if (*c == '"' || *c == '\\')
+            s += '\\';
+        s += *c;
+    }
+    return s + "\"";
+}
+
+void controlPort(std::ostream& out, std::uint32_t index, const product::ControlDescription& control)
+{
+    out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+        << "\t\tlv2:index " << index << " ;\n"
+        << "\t\tlv2:symbol " << quoted(control.symbol) << " ;\n"
+        << "\t\tlv2:name " << quoted(control.name) << " ;\n"
+        << "\t\tlv2:default " << number(control.defaultValue) << " ;\n"
+        << "\t\tlv2:minimum " << number(control.minValue) << " ;\n"
+        << "\t\tlv2:maximum " << number(control.maxValue);
+    if (*control.label) {
+        out << " ;\n\t\tunits:unit [\n"
+            << "\t\t\ta units:Unit ;\n"
+            << "\t\t\trdfs:label " << quoted(control.label) << " ;\n"
+            << "\t\t\tunits:symbol " << quoted(control.label) << " ;\n"
+            << "\t\t\tunits:render " << quoted((std::string("%f ") + control.label).c_str()) << "\n"
+            << "\t\t]";
+    }
+    out << "\n";
+}
+
+void enablePort(std::ostream& out, std::uint32_t index)
+{
+    out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+        << "\t\tlv2:index " << index << " ;\n"
+        << "\t\tlv2:symbol " << quoted(velmora::lv2::kEnableSymbol) << " ;\n"
+        << "\t\tlv2:name " << quoted(velmora::lv2::kEnableName) << " ;\n"
+        << "\t\tlv2:designation lv2:enabled ;\n"
+        << "\t\tlv2:portProperty lv2:toggled , lv2:integer ;\n"
+        << "\t\tlv2:default 1 ;\n"
+        << "\t\tlv2:minimum 0 ;\n"
+        << "\t\tlv2:maximum 1\n";
+}
+
+void audioPort(std::ostream& out, std::uint32_t index, const char* direction, const velmora::lv2::AudioPortNames& names)
+{
+    out << "\t\ta lv2:AudioPort , lv2:" << direction << " ;\n"
+        << "\t\tlv2:index " << index << " ;\n"
+        << "\t\tlv2:symbol " << quoted(names.symbol) << " ;\n"
+        << "\t\tlv2:name " << quoted(names.name) << "\n";
+}
+
+std::string pluginDescription(const PluginLayout& plugin)
+{
+    std::ostringstream out;
+    out << kPrefixes << "\n"
+        << "<" << plugin.uri << ">\n"
+        << "\ta lv2:Plugin , lv2:WaveshaperPlugin , doap:Project ;\n"
+        << "\tdoap:name " << quoted(plugin.name) << " ;\n"
+        << "\tdoap:maintainer [\n\t\tfoaf:name " << quoted(product::kVendor) << "\n\t] ;\n"
+        << "\tlv2:minorVersion " << product::kLv2MinorVersion << " ;\n"
+        << "\tlv2:microVersion " << product::kLv2MicroVersion << " ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
+        << "\tlv2:extensionData state:interface ;\n"
+        << "\tlv2:port [\n";
+    for (std::uint32_t port = 0; port < plugin.portCount(); ++port) {
+        if (port > 0)
+            out << "\t] , [\n";
+        if (port < plugin.controlCount)
+            controlPort(out, port, product::describe(plugin.controls[port]));
+        else if (port == plugin.enablePort())
+            enablePort(out, port);
+        else if (port < plugin.outputPort(0))
+            audioPort(out, port, "InputPort", plugin.inputs[port - plugin.inputPort(0)]);
+        else
+            audioPort(out, port, "OutputPort", plugin.outputs[port - plugin.outputPort(0)]);
+    }
+    out << "\t] .\n";
+    return out.str();
+}
+
+std::string manifest(const std::string& binary)
+{
+    std::ostringstream out;
+    out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
+    for (const PluginLayout* plugin : velmora::lv2::kPlugins)
+        out << "\n<" << plugin->uri << ">\n"
+            << "\ta lv2:Plugin ;\n"
+            << "\tlv2:binary <" << binary << "> ;\n"
+            << "\trdfs:seeAlso <" << plugin->descriptionFile << "> .\n";
+    return out.str();
+}
+
+bool writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "velmora4_lv2_ttl: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || !*argv[1] || !*argv[2] || std::strchr(argv[2], '>')) {
+        std::fprintf(stderr, "usage: velmora4_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME\n");
+        return 2;
+    }
+    const std::string bundle = argv[1];
+    bool ok = writeFile(bundle + "/manifest.ttl", manifest(argv[2]));
+    for (const PluginLayout* plugin : velmora::lv2::kPlugins)
+        ok = writeFile(bundle + "/" + plugin->descriptionFile, pluginDescription(*plugin)) && ok;
+    return ok ? 0 : 1;
+}
