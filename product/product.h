@@ -35,6 +35,9 @@ constexpr const char* kVendor = "larkspire";
 constexpr const char* kName = "Velmora4";
 constexpr const char* kMonoName = "Velmora4Mono";
 constexpr const char* kProductString = "larkspire Velmora4";
+// The mono effect's name where a format shows names to users.
+constexpr const char* kMonoDisplayName = "Velmora4 Mono";
+constexpr const char* kDescription = "Channel encode and bus decode waveshapers with pan and fader";
 
 constexpr int kVersionMajor = VELMORA_VERSION_MAJOR;
 constexpr int kVersionMinor = VELMORA_VERSION_MINOR;
@@ -53,6 +56,12 @@ constexpr std::int32_t kAudioUnitType = fourCharCode('a', 'u', 'f', 'x');
 constexpr std::int32_t kAudioUnitSubtype = fourCharCode('V', 'm', '4', 's');
 constexpr std::int32_t kAudioUnitMonoSubtype = fourCharCode('V', 'm', '4', 'm');
 constexpr std::int32_t kAudioUnitManufacturer = fourCharCode('L', 'k', 's', 'p');
+
+// CLAP: stable plug-in ids in reverse-domain form. Parameter ids are the
+// Control values, so one id names one control in both plug-ins (the mono
+// Fader is id 3 there too).
+constexpr const char* kClapId = "com.larkspire.velmora4";
+constexpr const char* kClapMonoId = "com.larkspire.velmora4.mono";
 
 // ---------------------------------------------------------------- controls
 
