@@ -42,6 +42,16 @@ EffectProcessor::EffectProcessor(ChannelLayout layout) : layout_(layout)
         resetEngineState(stereo_);
     else
         resetEngineState(mono_);
+    keepInitialState();
+}
+
+void EffectProcessor::reset()
+{
+    stereo_ = initialStereo_;
+    mono_ = initialMono_;
+    rampPosition_ = 0;
+    rampTowardsBypass_ = bypassTarget_;
+    restingBypassed_ = bypassTarget_;
 }
 
 void EffectProcessor::apply(const ParameterEvent& event)

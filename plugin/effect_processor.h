@@ -85,6 +85,7 @@ public:
             resetEngineStateFrom(stereo_, draw);
         else
             resetEngineStateFrom(mono_, draw);
+        keepInitialState();
     }
     EffectProcessor(const EffectProcessor&) = delete;
     EffectProcessor& operator=(const EffectProcessor&) = delete;
@@ -102,6 +103,12 @@ public:
     // crossfade at the next processed frame.
     bool bypassed() const { return bypassTarget_; }
     void setBypass(bool on) { bypassTarget_ = on; }
+
+    // A host's reset: the engine back to the state it had when the
+    // processor was made (the same noise seeds, so nothing is drawn from
+    // the C library on the audio thread), any crossfade settled at the
+    // bypass switch. The parameters keep their values.
+    void reset();
 
     // Applies one event now (outside processing: from a host's flush or
     // main-thread write). A non-finite control value is ignored.
@@ -126,11 +133,18 @@ private:
     template <typename Sample>
     void crossfade(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
     std::uint32_t rampFrames() const;
+    void keepInitialState()
+    {
+        initialStereo_ = stereo_;
+        initialMono_ = mono_;
+    }
 
     ChannelLayout layout_;
     ParameterStore parameters_;
     StereoEngineState stereo_{};
     MonoEngineState mono_{};
+    StereoEngineState initialStereo_{};
+    MonoEngineState initialMono_{};
     double sampleRate_ = 44100.0;
     bool bypassTarget_ = false;
     // Crossfade position: 0 at rest (fully processed or fully bypassed);

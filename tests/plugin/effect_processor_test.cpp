@@ -296,4 +296,47 @@ TEST(Processor, BypassSwitchedBackMidwayTurnsRound)
     EXPECT_NEAR(out[700], out[599], 1e-6);
 }
 
+// A reset puts the engine back where a fresh processor with the same seeds
+// starts, in both layouts; the parameters keep their values, and a
+// crossfade under way settles at the switch.
+TEST(Processor, ResetStartsTheEngineAfreshAndSettlesTheCrossfade)
+{
+    const std::size_t frames = 3000;
+    const std::vector<float> in = velmora_test::varied(frames, 31);
+    for (ChannelLayout layout : {ChannelLayout::stereo, ChannelLayout::mono}) {
+        EffectProcessor used(layout, Seeds{});
+        EffectProcessor fresh(layout, Seeds{});
+        for (EffectProcessor* p : {&used, &fresh}) {
+            p->setSampleRate(kRate);
+            p->parameters().set(Control::fader, 0.6f);
+        }
+        std::vector<float> outL(frames), outR(frames), wantL(frames), wantR(frames);
+        const float* ins[2] = {in.data(), in.data()};
+        float* outs[2] = {outL.data(), outR.data()};
+        float* wants[2] = {wantL.data(), wantR.data()};
+        EventList none(nullptr, 0);
+        used.process(ins, outs, frames, none);
+        used.reset();
+        EXPECT_EQ(used.parameters().get(Control::fader), 0.6f);
+        EventList none2(nullptr, 0), none3(nullptr, 0);
+        used.process(ins, outs, frames, none2);
+        fresh.process(ins, wants, frames, none3);
+        EXPECT_TRUE(sameBits(outL, wantL));
+        if (layout == ChannelLayout::stereo)
+            EXPECT_TRUE(sameBits(outR, wantR));
+    }
+
+    EffectProcessor fx(ChannelLayout::mono, Seeds{});
+    std::vector<float> out(frames);
+    const float* i = in.data();
+    float* o = out.data();
+    const ParameterEvent on[] = {{frames - 10, EventTarget::bypass, 1.0f}};
+    EventList list(on, 1);
+    fx.process(&i, &o, frames, list);
+    fx.reset();
+    EventList none(nullptr, 0);
+    fx.process(&i, &o, frames, none);
+    EXPECT_TRUE(sameBits(out, in)) << "bypassed from the first frame after the reset";
+}
+
 }  // namespace
