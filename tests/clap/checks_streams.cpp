@@ -5,6 +5,9 @@
 // sequence. 32-bit and 64-bit buffers, in place and not, several rates,
 // block sizes and activations.
 
+// The engine first: windows.h, which the hosts include, defines "near".
+#include "engine/velmora_engine.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +15,6 @@
 #include <vector>
 
 #include "clap_checks.h"
-#include "engine/velmora_engine.h"
 #include "product/product.h"
 #include "support/signals.h"
 #include "support/vst_test_host.h"

@@ -322,8 +322,9 @@ TEST(Processor, ResetStartsTheEngineAfreshAndSettlesTheCrossfade)
         used.process(ins, outs, frames, none2);
         fresh.process(ins, wants, frames, none3);
         EXPECT_TRUE(sameBits(outL, wantL));
-        if (layout == ChannelLayout::stereo)
+        if (layout == ChannelLayout::stereo) {
             EXPECT_TRUE(sameBits(outR, wantR));
+        }
     }
 
     EffectProcessor fx(ChannelLayout::mono, Seeds{});
