@@ -18,23 +18,13 @@
 
 namespace velmora {
 
-template <typename Read>
-bool readExactly(Read&& read, unsigned char* data, std::size_t size)
+// Moves size bytes through move(data + done, size - done), which answers
+// the bytes it moved; false when it ends, fails or claims more than asked.
+template <typename Byte, typename Move>
+bool moveExactly(Move&& move, Byte* data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;) {
-        const std::int64_t n = read(data + done, size - done);
-        if (n <= 0 || static_cast<std::uint64_t>(n) > size - done)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-template <typename Write>
-bool writeExactly(Write&& write, const unsigned char* data, std::size_t size)
-{
-    for (std::size_t done = 0; done < size;) {
-        const std::int64_t n = write(data + done, size - done);
+        const std::int64_t n = move(data + done, size - done);
         if (n <= 0 || static_cast<std::uint64_t>(n) > size - done)
             return false;
         done += static_cast<std::size_t>(n);
@@ -47,7 +37,7 @@ bool saveState(const ParameterStore& store, Write&& write)
 {
     unsigned char chunk[kStateChunkSize];
     saveStateChunk(store, chunk);
-    return writeExactly(write, chunk, sizeof chunk);
+    return moveExactly(write, static_cast<const unsigned char*>(chunk), sizeof chunk);
 }
 
 // The whole chunk is read before any value is restored.
@@ -55,7 +45,7 @@ template <typename Read>
 bool loadState(ParameterStore& store, Read&& read)
 {
     unsigned char chunk[kStateChunkSize];
-    if (!readExactly(read, chunk, sizeof chunk))
+    if (!moveExactly(read, chunk, sizeof chunk))
         return false;
     loadStateChunk(store, chunk);
     return true;

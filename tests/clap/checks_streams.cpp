@@ -281,93 +281,97 @@ StreamCase activationCase()
              {48000.0, {512}, 5000, {{0, 3, 1.0}}}}};
 }
 
-template <typename Sample>
-void compareStereo(const HostContext& ctx, const ClapLibrary& clap, const vst_test::PluginLibrary& vst,
-                   const StreamCase& c, std::size_t& samples, int& streams)
+struct Tally {
+    int streams = 0;
+    std::size_t samples = 0;
+    std::string figures() const
+    {
+        return std::to_string(streams) + " streams, " + std::to_string(samples) + " samples bit-identical";
+    }
+};
+
+// One case through the plug-in, out of place and in place, against the
+// reference's render of the same input.
+template <typename Sample, typename Reference>
+void compare(const ClapLibrary& clap, const char* id, std::uint32_t channels, const StreamCase& c,
+             Reference&& reference, Tally& tally)
 {
-    const Channels<Sample> in = inputFor<Sample>(c, 2);
-    const Channels<Sample> want = renderVst(vst, c, in);
+    const Channels<Sample> in = inputFor<Sample>(c, channels);
+    const Channels<Sample> want = reference(in);
     for (bool inPlace : {false, true}) {
         const std::string what = std::string(c.name) + (sizeof(Sample) == 8 ? ", 64-bit" : ", 32-bit") +
                                  (inPlace ? ", in place" : "");
-        sameStreams(renderClap(clap, velmora::product::kClapId, c, in, inPlace), want, what, samples);
-        ++streams;
-    }
-    (void)ctx;
-}
-
-template <typename Sample>
-void compareMono(const ClapLibrary& clap, const StreamCase& c, std::size_t& samples, int& streams)
-{
-    const Channels<Sample> in = inputFor<Sample>(c, 1);
-    const Channels<Sample> want = renderMonoEngine(c, in);
-    for (bool inPlace : {false, true}) {
-        const std::string what = std::string(c.name) + (sizeof(Sample) == 8 ? ", 64-bit" : ", 32-bit") +
-                                 (inPlace ? ", in place" : "");
-        sameStreams(renderClap(clap, velmora::product::kClapMonoId, c, in, inPlace), want, what, samples);
-        ++streams;
+        sameStreams(renderClap(clap, id, c, in, inPlace), want, what, tally.samples);
+        ++tally.streams;
     }
 }
 
-std::string figures(int streams, std::size_t samples)
+// Both precisions: the stereo plug-in against the VST 2.4 effect.
+void compareStereo(const ClapLibrary& clap, const vst_test::PluginLibrary& vst, const StreamCase& c, Tally& tally)
 {
-    return std::to_string(streams) + " streams, " + std::to_string(samples) + " samples bit-identical";
+    const auto reference = [&](const auto& in) { return renderVst(vst, c, in); };
+    compare<float>(clap, velmora::product::kClapId, 2, c, reference, tally);
+    compare<double>(clap, velmora::product::kClapId, 2, c, reference, tally);
 }
+
+// Both precisions: the mono plug-in against the mono engine.
+void compareMono(const ClapLibrary& clap, const StreamCase& c, Tally& tally)
+{
+    const auto reference = [&](const auto& in) { return renderMonoEngine(c, in); };
+    compare<float>(clap, velmora::product::kClapMonoId, 1, c, reference, tally);
+    compare<double>(clap, velmora::product::kClapMonoId, 1, c, reference, tally);
+}
+
+// The plug-in and the VST 2.4 reference, loaded.
+struct Binaries {
+    ClapLibrary clap;
+    vst_test::PluginLibrary vst;
+    explicit Binaries(const HostContext& ctx) : vst(ctx.vstPath) { clap.open(ctx.clapPath); }
+    bool loaded() const { return REPORT_CHECK(clap.factory() != nullptr) && REPORT_CHECK(vst.loaded()); }
+};
 
 }  // namespace
 
 void checkStereoStreams(HostContext& ctx)
 {
-    ClapLibrary clap;
-    vst_test::PluginLibrary vst(ctx.vstPath);
-    if (!REPORT_CHECK(clap.open(ctx.clapPath)) || !REPORT_CHECK(vst.loaded()))
+    Binaries binaries(ctx);
+    if (!binaries.loaded())
         return;
-    std::size_t samples = 0;
-    int streams = 0;
-    for (const StreamCase& c : streamCases(true)) {
-        compareStereo<float>(ctx, clap, vst, c, samples, streams);
-        compareStereo<double>(ctx, clap, vst, c, samples, streams);
-    }
-    check_report::report().figures(figures(streams, samples));
+    Tally tally;
+    for (const StreamCase& c : streamCases(true))
+        compareStereo(binaries.clap, binaries.vst, c, tally);
+    check_report::report().figures(tally.figures());
 }
 
 void checkMonoStreams(HostContext& ctx)
 {
-    ClapLibrary clap;
-    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+    Binaries binaries(ctx);
+    if (!binaries.loaded())
         return;
-    std::size_t samples = 0;
-    int streams = 0;
-    for (const StreamCase& c : streamCases(false)) {
-        compareMono<float>(clap, c, samples, streams);
-        compareMono<double>(clap, c, samples, streams);
-    }
-    check_report::report().figures(figures(streams, samples));
+    Tally tally;
+    for (const StreamCase& c : streamCases(false))
+        compareMono(binaries.clap, c, tally);
+    check_report::report().figures(tally.figures());
 }
 
 void checkActivation(HostContext& ctx)
 {
-    ClapLibrary clap;
-    vst_test::PluginLibrary vst(ctx.vstPath);
-    if (!REPORT_CHECK(clap.open(ctx.clapPath)) || !REPORT_CHECK(vst.loaded()))
+    Binaries binaries(ctx);
+    if (!binaries.loaded())
         return;
-    std::size_t samples = 0;
-    int streams = 0;
-    const StreamCase c = activationCase();
-    compareStereo<float>(ctx, clap, vst, c, samples, streams);
-    compareStereo<double>(ctx, clap, vst, c, samples, streams);
-    compareMono<float>(clap, c, samples, streams);
-    compareMono<double>(clap, c, samples, streams);
+    Tally tally;
+    compareStereo(binaries.clap, binaries.vst, activationCase(), tally);
+    compareMono(binaries.clap, activationCase(), tally);
 
     // Rates a host must not ask for are refused; so is a second activation.
     std::srand(1);
-    Instance fx(clap, velmora::product::kClapId);
+    Instance fx(binaries.clap, velmora::product::kClapId);
     for (double bad : {0.0, -48000.0, kNaN, HUGE_VAL})
         REPORT_CHECK_MSG(!fx.plugin()->activate(fx.plugin(), bad, 1, 512), "rate " + std::to_string(bad));
     REPORT_CHECK(fx.plugin()->activate(fx.plugin(), 48000.0, 1, 512));
     REPORT_CHECK(!fx.plugin()->activate(fx.plugin(), 44100.0, 1, 512));
     fx.plugin()->deactivate(fx.plugin());
-    check_report::report().figures(figures(streams, samples));
+    check_report::report().figures(tally.figures());
 }
 
 }  // namespace clap_checks
