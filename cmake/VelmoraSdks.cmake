@@ -11,8 +11,9 @@ function(velmora_sdk name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;GIT_REPOSITORY;GIT_TAG" "")
   string(TOUPPER "${name}" upper)
   if(NOT FETCHCONTENT_SOURCE_DIR_${upper} AND EXISTS "${VELMORA_VENDOR_DIR}/${arg_FOLDER}")
+    # FORCE: an empty entry (as a sub-build may be handed) means unset.
     set(FETCHCONTENT_SOURCE_DIR_${upper} "${VELMORA_VENDOR_DIR}/${arg_FOLDER}" CACHE PATH
-      "Local sources of ${name} (${arg_GIT_TAG})")
+      "Local sources of ${name} (${arg_GIT_TAG})" FORCE)
   endif()
   if(NOT FETCHCONTENT_SOURCE_DIR_${upper} OR NOT EXISTS "${FETCHCONTENT_SOURCE_DIR_${upper}}")
     set(${name}_SOURCE_DIR "" PARENT_SCOPE)
