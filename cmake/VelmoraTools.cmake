@@ -120,6 +120,8 @@ if(VELMORA_BUILD_VST3)
   else()
     message(STATUS "VST 3 plug-in off: no VST 3 SDK in ${VELMORA_VENDOR_DIR} and no git to fetch it "
       "(apt-get install git, or set FETCHCONTENT_SOURCE_DIR_VST3SDK)")
+  endif()
+endif()
 
 # LV2 (Linux only): the headers build the plug-ins; in the tests lilv's
 # library hosts them, lv2apply renders files through them and lv2_validate

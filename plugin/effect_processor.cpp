@@ -36,15 +36,22 @@ Sample blend(double wet, Sample processed, Sample dry)
 
 }  // namespace
 
-EffectProcessor::EffectProcessor(ChannelLayout layout) : layout_(layout) { reset(); }
-
-void EffectProcessor::reset()
+EffectProcessor::EffectProcessor(ChannelLayout layout) : layout_(layout)
 {
     if (layout_ == ChannelLayout::stereo)
         resetEngineState(stereo_);
     else
         resetEngineState(mono_);
-    settleBypass();
+    keepInitialState();
+}
+
+void EffectProcessor::reset()
+{
+    stereo_ = initialStereo_;
+    mono_ = initialMono_;
+    rampPosition_ = 0;
+    rampTowardsBypass_ = bypassed();
+    restingBypassed_ = bypassed();
 }
 
 void EffectProcessor::apply(const ParameterEvent& event)

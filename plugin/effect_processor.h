@@ -82,7 +82,11 @@ public:
     template <typename Draw>
     EffectProcessor(ChannelLayout layout, Draw&& draw) : layout_(layout)
     {
-        reset(draw);
+        if (layout_ == ChannelLayout::stereo)
+            resetEngineStateFrom(stereo_, draw);
+        else
+            resetEngineStateFrom(mono_, draw);
+        keepInitialState();
     }
     EffectProcessor(const EffectProcessor&) = delete;
     EffectProcessor& operator=(const EffectProcessor&) = delete;
@@ -102,21 +106,11 @@ public:
     bool bypassed() const { return bypassTarget_.load(std::memory_order_relaxed); }
     void setBypass(bool on) { bypassTarget_.store(on, std::memory_order_relaxed); }
 
-    // Back to the engine state of a new instance, for a host that restarts
-    // the plug-in: gains, histories and the scheduler phase at zero and the
-    // noise words seeded again, from the C library's generator or from
-    // draw(). The controls and the bypass switch are kept; a crossfade in
-    // progress ends where the switch stands.
+    // A host's reset: the engine back to the state it had when the
+    // processor was made (the same noise seeds, so nothing is drawn from
+    // the C library on the audio thread), any crossfade settled at the
+    // bypass switch. The parameters keep their values.
     void reset();
-    template <typename Draw>
-    void reset(Draw&& draw)
-    {
-        if (layout_ == ChannelLayout::stereo)
-            resetEngineStateFrom(stereo_, draw);
-        else
-            resetEngineStateFrom(mono_, draw);
-        settleBypass();
-    }
 
     // Applies one event now (outside processing: from a host's flush or
     // main-thread write). A non-finite control value is ignored.
@@ -141,16 +135,18 @@ private:
     template <typename Sample>
     void crossfade(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
     std::uint32_t rampFrames() const;
-    void settleBypass()
+    void keepInitialState()
     {
-        rampPosition_ = 0;
-        restingBypassed_ = bypassTarget_;
+        initialStereo_ = stereo_;
+        initialMono_ = mono_;
     }
 
     ChannelLayout layout_;
     ParameterStore parameters_;
     StereoEngineState stereo_{};
     MonoEngineState mono_{};
+    StereoEngineState initialStereo_{};
+    MonoEngineState initialMono_{};
     double sampleRate_ = 44100.0;
     std::atomic<bool> bypassTarget_{false};
     // Crossfade position: 0 at rest (fully processed or fully bypassed);

@@ -35,6 +35,9 @@ constexpr const char* kVendor = "larkspire";
 constexpr const char* kName = "Velmora4";
 constexpr const char* kMonoName = "Velmora4Mono";
 constexpr const char* kProductString = "larkspire Velmora4";
+// The mono effect's name where a format shows names to users.
+constexpr const char* kMonoDisplayName = "Velmora4 Mono";
+constexpr const char* kDescription = "Channel encode and bus decode waveshapers with pan and fader";
 
 constexpr int kVersionMajor = VELMORA_VERSION_MAJOR;
 constexpr int kVersionMinor = VELMORA_VERSION_MINOR;
@@ -116,13 +119,18 @@ constexpr std::uint32_t kVst3BypassId = 4;
 constexpr const char* kLv2StereoUri = "urn:larkspire:velmora4";
 constexpr const char* kLv2MonoUri = "urn:larkspire:velmora4:mono";
 constexpr const char* kLv2StateKeyPrefix = "urn:larkspire:velmora4:state#";
-constexpr const char* kMonoDisplayName = "Velmora4 Mono";  // the mono plug-in's name as hosts list it
 // LV2 versions have a minor and a micro part only, and an odd part or a
 // minor 0 marks a development build that hosts may hide: 1.0.0 is 200.0,
 // 1.2.3 is 204.6.
 constexpr int kLv2MinorVersion = 2 * (100 * kVersionMajor + kVersionMinor);
 constexpr int kLv2MicroVersion = 2 * kVersionPatch;
 static_assert(kVersionMinor < 100 && kLv2MinorVersion > 0, "the LV2 minor version grows with every release");
+
+// CLAP: stable plug-in ids in reverse-domain form. Parameter ids are the
+// Control values, so one id names one control in both plug-ins (the mono
+// Fader is id 3 there too).
+constexpr const char* kClapId = "com.larkspire.velmora4";
+constexpr const char* kClapMonoId = "com.larkspire.velmora4.mono";
 
 // ---------------------------------------------------------------- controls
 

@@ -1,5 +1,6 @@
 #include "value_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,16 @@ void copyText(char* text, const char* source, int maxLen)
         ++n;
     }
     text[n] = '\0';
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skipBlanks(const char* p)
+{
+    while (isBlank(*p))
+        ++p;
+    return p;
 }
 
 }  // namespace
@@ -66,6 +77,34 @@ void formatValueText(float value, char* text, int maxLen)
     }
     out[len] = '\0';
     copyText(text, out, maxLen);
+}
+
+bool parseValueText(const char* text, const char* label, float& value)
+{
+    if (!text)
+        return false;
+    const char* p = skipBlanks(text);
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    // A digit or a point and a digit first: from_chars alone would also
+    // take "inf" and "nan".
+    if (!isDigit(*p) && !(*p == '.' && isDigit(p[1])))
+        return false;
+    float parsed = 0.0f;
+    const std::from_chars_result read = std::from_chars(p, p + std::strlen(p), parsed, std::chars_format::general);
+    if (read.ec != std::errc())
+        return false;
+    p = skipBlanks(read.ptr);
+    if (label && *label) {
+        const std::size_t length = std::strlen(label);
+        if (std::strncmp(p, label, length) == 0)
+            p = skipBlanks(p + length);
+    }
+    if (*p != '\0')
+        return false;
+    value = negative ? -parsed : parsed;
+    return true;
 }
 
 }  // namespace velmora

@@ -14,4 +14,11 @@ constexpr int kValueTextLength = 8;
 // text or a negative length.
 void formatValueText(float value, char* text, int maxLen);
 
+// A value a user typed, for the formats that take text entry: a decimal
+// number (sign, digits, point, exponent; the point is always '.', whatever
+// the locale), blanks around it, and optionally the control's label after
+// it ("0.5 mode"). False, and value untouched, for anything else: other
+// words, hexadecimal, infinities, NaN, numbers beyond a float's range.
+bool parseValueText(const char* text, const char* label, float& value);
+
 }  // namespace velmora

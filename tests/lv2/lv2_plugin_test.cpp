@@ -338,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(Buffers, Lv2Enable, ::testing::Values(Buffers::separate
 
 // The first activate() keeps the engine seeded at instantiation (the
 // stream tests see that); activating again after processing starts it
-// afresh with new seeds, as a new instance would, with the controls kept.
+// afresh from the state it had when it was made (the same seeds, nothing
+// drawn again), with the controls kept.
 TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
 {
     const Channels in = stereoInput(4000, 51);
@@ -352,7 +353,7 @@ TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
     plugin.instance().activate();
     const Channels got = plugin.run(in, {256}, Buffers::separate, {});
 
-    seed(8);
+    seed(3);
     const Channels want = lv2_test::vstReference(vstLibrary(), in, 44100.0, {256}, settings);
     EXPECT_TRUE(sameBits(got[0], want[0]));
     EXPECT_TRUE(sameBits(got[1], want[1]));

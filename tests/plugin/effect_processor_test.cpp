@@ -315,7 +315,7 @@ TEST(Processor, ResetStartsTheEngineAfreshAndKeepsControlsAndBypass)
         fresh.parameters().set(Control::smooth, 0.2f);
         const std::vector<ParameterEvent> bypassOn = {{0, EventTarget::bypass, 1.0f}};
         runProcessor(fx, in, {frames});
-        fx.reset(Seeds{});
+        fx.reset();
         EXPECT_TRUE(sameBits(runProcessor(fx, in, {700}).l, runProcessor(fresh, in, {700}).l));
 
         // Reset 100 frames into a crossfade towards bypass (272 frames at
@@ -323,7 +323,7 @@ TEST(Processor, ResetStartsTheEngineAfreshAndKeepsControlsAndBypass)
         const Stereo<float> head({in.l.begin(), in.l.begin() + 100}, {in.r.begin(), in.r.begin() + 100});
         const Stereo<float> fading = runProcessor(fx, head, {100}, {bypassOn});
         EXPECT_FALSE(sameBits(fading.l, head.l));
-        fx.reset(Seeds{});
+        fx.reset();
         const Stereo<float> passed = runProcessor(fx, in, {500});
         EXPECT_TRUE(fx.bypassed());
         EXPECT_TRUE(sameBits(passed.l, in.l));

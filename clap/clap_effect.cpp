@@ -1,0 +1,309 @@
+#include "clap_effect.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "plugin/state_stream.h"
+#include "product/value_text.h"
+
+namespace velmora {
+namespace clap_adapter {
+
+namespace {
+
+// A parameter's id is its Control value.
+clap_id idOf(Control control) { return static_cast<clap_id>(control); }
+
+// The published control with this id.
+bool findControl(const PluginKind& kind, clap_id id, Control& control)
+{
+    for (std::uint32_t i = 0; i < kind.parameterCount; ++i)
+        if (idOf(kind.parameters[i]) == id) {
+            control = kind.parameters[i];
+            return true;
+        }
+    return false;
+}
+
+// A host's double as a control value; false for NaN, infinities and values
+// beyond a float's range, which every format ignores.
+bool toControlValue(double value, float& out)
+{
+    if (!(std::fabs(value) <= static_cast<double>(FLT_MAX)))
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+void copyName(char* out, const char* name, std::size_t capacity)
+{
+    std::size_t n = 0;
+    for (; n + 1 < capacity && name[n] != '\0'; ++n)
+        out[n] = name[n];
+    out[n] = '\0';
+}
+
+// The host's events of one block (or flush) as the processor takes them:
+// value changes of published parameters, in the host's order. Other events
+// and unknown ids are passed over.
+class HostEvents final : public EventSource {
+public:
+    HostEvents(const clap_input_events_t* list, const PluginKind& kind)
+        : list_(list && list->size && list->get ? list : nullptr), count_(list_ ? list_->size(list_) : 0), kind_(kind)
+    {
+    }
+    bool next(ParameterEvent& event) override
+    {
+        while (at_ < count_) {
+            const clap_event_header_t* header = list_->get(list_, at_++);
+            if (!header || header->space_id != CLAP_CORE_EVENT_SPACE_ID || header->type != CLAP_EVENT_PARAM_VALUE ||
+                header->size < sizeof(clap_event_param_value_t))
+                continue;
+            const clap_event_param_value_t& change = *reinterpret_cast<const clap_event_param_value_t*>(header);
+            Control control;
+            float value;
+            if (!findControl(kind_, change.param_id, control) || !toControlValue(change.value, value))
+                continue;
+            event = {header->time, targetOf(control), value};
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const clap_input_events_t* list_;
+    std::uint32_t count_;
+    std::uint32_t at_ = 0;
+    const PluginKind& kind_;
+};
+
+template <typename Sample>
+bool allChannels(Sample* const* channels, std::uint32_t count)
+{
+    if (!channels)
+        return false;
+    for (std::uint32_t c = 0; c < count; ++c)
+        if (!channels[c])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const clap_plugin_audio_ports_t ClapEffect::kAudioPorts = {portCount, portInfo};
+const clap_plugin_params_t ClapEffect::kParams = {parameterCount, parameterInfo, parameterValue,
+                                                  valueToText,    textToValue,   flush};
+const clap_plugin_state_t ClapEffect::kState = {saveState, loadState};
+const clap_plugin_latency_t ClapEffect::kLatency = {noFrames};
+const clap_plugin_tail_t ClapEffect::kTail = {noFrames};
+
+ClapEffect::ClapEffect(const clap_host_t* host, const PluginKind& kind)
+    : plugin_{kind.descriptor, this, init, destroy, activate, deactivate, startProcessing, stopProcessing,
+              reset, process, extension, onMainThread},
+      host_(host), kind_(kind), processor_(kind.layout)
+{
+}
+
+// ---------------------------------------------------------------- clap_plugin
+
+bool ClapEffect::init(const clap_plugin_t* plugin)
+{
+    ClapEffect& self = of(plugin);
+    if (self.host_->get_extension)
+        self.hostParams_ = static_cast<const clap_host_params_t*>(self.host_->get_extension(self.host_, CLAP_EXT_PARAMS));
+    return true;
+}
+
+void ClapEffect::destroy(const clap_plugin_t* plugin) { delete &of(plugin); }
+
+bool ClapEffect::activate(const clap_plugin_t* plugin, double rate, std::uint32_t, std::uint32_t)
+{
+    ClapEffect& self = of(plugin);
+    if (self.active_ || !std::isfinite(rate) || rate <= 0.0)
+        return false;
+    self.processor_.setSampleRate(rate);
+    self.active_ = true;
+    return true;
+}
+
+// The engine keeps its state across deactivate and activate, as the VST 2.4
+// effect keeps it across suspend, resume and rate changes; reset() starts it
+// afresh.
+void ClapEffect::deactivate(const clap_plugin_t* plugin) { of(plugin).active_ = false; }
+
+bool ClapEffect::startProcessing(const clap_plugin_t* plugin) { return of(plugin).active_; }
+
+void ClapEffect::stopProcessing(const clap_plugin_t*) {}
+
+void ClapEffect::reset(const clap_plugin_t* plugin) { of(plugin).processor_.reset(); }
+
+clap_process_status ClapEffect::process(const clap_plugin_t* plugin, const clap_process_t* process)
+{
+    ClapEffect& self = of(plugin);
+    if (!process || !self.active_)
+        return CLAP_PROCESS_ERROR;
+    const std::uint32_t channels = self.processor_.channels();
+    if (process->frames_count > 0 && process->audio_inputs_count >= 1 && process->audio_outputs_count >= 1 &&
+        process->audio_inputs && process->audio_outputs && process->audio_inputs[0].channel_count == channels &&
+        process->audio_outputs[0].channel_count == channels) {
+        const clap_audio_buffer_t& in = process->audio_inputs[0];
+        clap_audio_buffer_t& out = process->audio_outputs[0];
+        if (allChannels(in.data64, channels) && allChannels(out.data64, channels)) {
+            out.constant_mask = 0;
+            return self.run<double>(*process, in.data64, out.data64);
+        }
+        if (allChannels(in.data32, channels) && allChannels(out.data32, channels)) {
+            out.constant_mask = 0;
+            return self.run<float>(*process, in.data32, out.data32);
+        }
+    }
+    // No frames, or buffers the plug-in cannot use: the events still apply,
+    // and no buffer is touched.
+    HostEvents events(process->in_events, self.kind_);
+    self.processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
+    return process->frames_count == 0 ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
+}
+
+template <typename Sample>
+clap_process_status ClapEffect::run(const clap_process_t& process, const Sample* const* inputs, Sample* const* outputs)
+{
+    HostEvents events(process.in_events, kind_);
+    processor_.process(inputs, outputs, process.frames_count, events);
+    return CLAP_PROCESS_CONTINUE;
+}
+
+const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
+{
+    if (!id)
+        return nullptr;
+    if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
+        return &kAudioPorts;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+        return &kParams;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0)
+        return &kState;
+    if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
+        return &kLatency;
+    if (std::strcmp(id, CLAP_EXT_TAIL) == 0)
+        return &kTail;
+    return nullptr;
+}
+
+void ClapEffect::onMainThread(const clap_plugin_t*) {}
+
+// ---------------------------------------------------------------- clap.audio-ports
+
+// One main port each way, in place with each other: input id 0, output id 1.
+std::uint32_t ClapEffect::portCount(const clap_plugin_t*, bool) { return 1; }
+
+bool ClapEffect::portInfo(const clap_plugin_t* plugin, std::uint32_t index, bool isInput, clap_audio_port_info_t* info)
+{
+    if (index != 0 || !info)
+        return false;
+    const ClapEffect& self = of(plugin);
+    info->id = isInput ? 0 : 1;
+    copyName(info->name, isInput ? "Input" : "Output", sizeof info->name);
+    info->flags = CLAP_AUDIO_PORT_IS_MAIN | CLAP_AUDIO_PORT_SUPPORTS_64BITS | CLAP_AUDIO_PORT_REQUIRES_COMMON_SAMPLE_SIZE;
+    info->channel_count = self.processor_.channels();
+    info->port_type = self.kind_.portType;
+    info->in_place_pair = isInput ? 1 : 0;
+    return true;
+}
+
+// ---------------------------------------------------------------- clap.params
+
+std::uint32_t ClapEffect::parameterCount(const clap_plugin_t* plugin) { return of(plugin).kind_.parameterCount; }
+
+bool ClapEffect::parameterInfo(const clap_plugin_t* plugin, std::uint32_t index, clap_param_info_t* info)
+{
+    const PluginKind& kind = of(plugin).kind_;
+    if (index >= kind.parameterCount || !info)
+        return false;
+    const product::ControlDescription& row = product::describe(kind.parameters[index]);
+    std::memset(info, 0, sizeof *info);
+    info->id = idOf(row.control);
+    info->flags = CLAP_PARAM_IS_AUTOMATABLE;
+    info->cookie = nullptr;
+    copyName(info->name, row.name, sizeof info->name);
+    info->module[0] = '\0';
+    info->min_value = row.minValue;
+    info->max_value = row.maxValue;
+    info->default_value = row.defaultValue;
+    return true;
+}
+
+bool ClapEffect::parameterValue(const clap_plugin_t* plugin, clap_id id, double* value)
+{
+    const ClapEffect& self = of(plugin);
+    Control control;
+    if (!value || !findControl(self.kind_, id, control))
+        return false;
+    *value = self.processor_.parameters().get(control);
+    return true;
+}
+
+// The VST 2.4 display text: the value as a float, cut to 8 characters.
+bool ClapEffect::valueToText(const clap_plugin_t* plugin, clap_id id, double value, char* text, std::uint32_t capacity)
+{
+    Control control;
+    if (!text || capacity == 0 || !findControl(of(plugin).kind_, id, control))
+        return false;
+    float shown;
+    if (!toControlValue(value, shown))
+        shown = std::isnan(value) ? std::nanf("") : (value < 0.0 ? -INFINITY : INFINITY);
+    formatValueText(shown, text, static_cast<int>(std::min<std::uint32_t>(capacity - 1, kValueTextLength)));
+    return true;
+}
+
+// A typed number (optionally with the control's label), held to the range.
+bool ClapEffect::textToValue(const clap_plugin_t* plugin, clap_id id, const char* text, double* value)
+{
+    Control control;
+    float typed;
+    if (!value || !findControl(of(plugin).kind_, id, control) ||
+        !parseValueText(text, product::describe(control).label, typed))
+        return false;
+    const product::ControlDescription& row = product::describe(control);
+    *value = std::clamp(typed, row.minValue, row.maxValue);
+    return true;
+}
+
+void ClapEffect::flush(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t*)
+{
+    ClapEffect& self = of(plugin);
+    HostEvents events(in, self.kind_);
+    self.processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
+}
+
+// ---------------------------------------------------------------- clap.state
+
+bool ClapEffect::saveState(const clap_plugin_t* plugin, const clap_ostream_t* stream)
+{
+    if (!stream || !stream->write)
+        return false;
+    return velmora::saveState(of(plugin).processor_.parameters(), [stream](const unsigned char* data, std::size_t size) {
+        return stream->write(stream, data, size);
+    });
+}
+
+bool ClapEffect::loadState(const clap_plugin_t* plugin, const clap_istream_t* stream)
+{
+    ClapEffect& self = of(plugin);
+    if (!stream || !stream->read)
+        return false;
+    const bool loaded = velmora::loadState(self.processor_.parameters(), [stream](unsigned char* data, std::size_t size) {
+        return stream->read(stream, data, size);
+    });
+    if (loaded && self.hostParams_ && self.hostParams_->rescan)
+        self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_VALUES);
+    return loaded;
+}
+
+// ---------------------------------------------------------------- clap.latency, clap.tail
+
+std::uint32_t ClapEffect::noFrames(const clap_plugin_t*) { return 0; }
+
+}  // namespace clap_adapter
+}  // namespace velmora

@@ -1,0 +1,93 @@
+#pragma once
+
+// One CLAP plug-in instance: the host's calls and extensions (audio ports,
+// params, state, latency, tail) answered over the shared EffectProcessor.
+//
+// Threads, as CLAP assigns them: the main thread creates, activates and
+// deactivates, asks for parameter infos, values and texts and saves and
+// loads the state; the audio thread processes and resets, and flushes
+// parameters while active (the main thread flushes while inactive). The
+// values live in the processor's lock-free store, so a state load on the
+// main thread during processing is as safe as a host's parameter write.
+// Nothing here allocates or locks after creation.
+
+#include <clap/clap.h>
+
+#include <cstdint>
+
+#include "plugin/effect_processor.h"
+#include "product/product.h"
+
+namespace velmora {
+namespace clap_adapter {
+
+// What tells the two plug-ins of the binary apart.
+struct PluginKind {
+    const clap_plugin_descriptor_t* descriptor;
+    ChannelLayout layout;
+    const Control* parameters;  // the published parameters, in index order
+    std::uint32_t parameterCount;
+    const char* portType;  // CLAP_PORT_STEREO or CLAP_PORT_MONO
+};
+
+class ClapEffect {
+public:
+    ClapEffect(const clap_host_t* host, const PluginKind& kind);
+    ClapEffect(const ClapEffect&) = delete;
+    ClapEffect& operator=(const ClapEffect&) = delete;
+
+    const clap_plugin_t* plugin() const { return &plugin_; }
+
+private:
+    static ClapEffect& of(const clap_plugin_t* plugin) { return *static_cast<ClapEffect*>(plugin->plugin_data); }
+
+    // clap_plugin
+    static bool init(const clap_plugin_t* plugin);
+    static void destroy(const clap_plugin_t* plugin);
+    static bool activate(const clap_plugin_t* plugin, double rate, std::uint32_t minFrames, std::uint32_t maxFrames);
+    static void deactivate(const clap_plugin_t* plugin);
+    static bool startProcessing(const clap_plugin_t* plugin);
+    static void stopProcessing(const clap_plugin_t* plugin);
+    static void reset(const clap_plugin_t* plugin);
+    static clap_process_status process(const clap_plugin_t* plugin, const clap_process_t* process);
+    static const void* extension(const clap_plugin_t* plugin, const char* id);
+    static void onMainThread(const clap_plugin_t* plugin);
+
+    // clap.audio-ports
+    static std::uint32_t portCount(const clap_plugin_t* plugin, bool isInput);
+    static bool portInfo(const clap_plugin_t* plugin, std::uint32_t index, bool isInput, clap_audio_port_info_t* info);
+
+    // clap.params
+    static std::uint32_t parameterCount(const clap_plugin_t* plugin);
+    static bool parameterInfo(const clap_plugin_t* plugin, std::uint32_t index, clap_param_info_t* info);
+    static bool parameterValue(const clap_plugin_t* plugin, clap_id id, double* value);
+    static bool valueToText(const clap_plugin_t* plugin, clap_id id, double value, char* text, std::uint32_t capacity);
+    static bool textToValue(const clap_plugin_t* plugin, clap_id id, const char* text, double* value);
+    static void flush(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out);
+
+    // clap.state
+    static bool saveState(const clap_plugin_t* plugin, const clap_ostream_t* stream);
+    static bool loadState(const clap_plugin_t* plugin, const clap_istream_t* stream);
+
+    // clap.latency and clap.tail
+    static std::uint32_t noFrames(const clap_plugin_t* plugin);
+
+    template <typename Sample>
+    clap_process_status run(const clap_process_t& process, const Sample* const* inputs, Sample* const* outputs);
+
+    static const clap_plugin_audio_ports_t kAudioPorts;
+    static const clap_plugin_params_t kParams;
+    static const clap_plugin_state_t kState;
+    static const clap_plugin_latency_t kLatency;
+    static const clap_plugin_tail_t kTail;
+
+    clap_plugin_t plugin_;
+    const clap_host_t* host_;
+    const clap_host_params_t* hostParams_ = nullptr;
+    const PluginKind& kind_;
+    EffectProcessor processor_;
+    bool active_ = false;
+};
+
+}  // namespace clap_adapter
+}  // namespace velmora

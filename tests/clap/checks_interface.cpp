@@ -1,0 +1,440 @@
+// The plug-ins' interface around the audio: the entry and factory, ports,
+// parameters and their texts (against the VST 2.4 effect's), flushes,
+// state streams (against the VST 2.4 chunk), and the answers to bad
+// buffers, 0-frame calls, resets and allocation while processing.
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../validation/process_hooks.h"
+#include "clap_checks.h"
+#include "product/product.h"
+#include "support/signals.h"
+#include "support/vst_test_host.h"
+
+namespace clap_checks {
+
+namespace {
+
+using check_report::report;
+using clap_test::ClapLibrary;
+using clap_test::EventList;
+using clap_test::Instance;
+using clap_test::MemoryStream;
+namespace product = velmora::product;
+
+struct Kind {
+    const char* id;
+    std::uint32_t channels;
+    std::vector<clap_id> parameters;
+};
+const Kind kStereo{product::kClapId, 2, {0, 1, 2, 3}};
+const Kind kMono{product::kClapMonoId, 1, {0, 1, 3}};
+
+const char* kindName(const Kind& kind) { return kind.channels == 2 ? "stereo" : "mono"; }
+
+std::vector<unsigned char> chunkOf(const float (&values)[4])
+{
+    std::vector<unsigned char> out(16);
+    std::memcpy(out.data(), values, 16);  // x86: little-endian already
+    return out;
+}
+
+std::vector<unsigned char> save(const Instance& fx, std::size_t step, bool* ok = nullptr)
+{
+    MemoryStream stream;
+    stream.step = step;
+    const bool saved = fx.state()->save(fx.plugin(), &stream.out);
+    if (ok)
+        *ok = saved;
+    return stream.bytes;
+}
+
+bool load(const Instance& fx, const std::vector<unsigned char>& bytes, std::size_t step, std::size_t failAt = SIZE_MAX)
+{
+    MemoryStream stream;
+    stream.bytes = bytes;
+    stream.step = step;
+    stream.failAt = failAt;
+    return fx.state()->load(fx.plugin(), &stream.in);
+}
+
+std::string text(const Instance& fx, clap_id id, double value, std::uint32_t capacity = 64)
+{
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    if (!fx.params()->value_to_text(fx.plugin(), id, value, buffer, capacity))
+        return "(refused)";
+    return std::string(buffer);
+}
+
+}  // namespace
+
+void checkEntry(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    const clap_plugin_entry_t* entry = clap.entry();
+    REPORT_CHECK(clap_version_is_compatible(entry->clap_version));
+    REPORT_CHECK(entry->get_factory("clap.nonsense") == nullptr);
+    REPORT_CHECK(entry->init(ctx.clapPath.c_str()));  // a second init before deinit is allowed
+    entry->deinit();
+
+    const clap_plugin_factory_t* factory = clap.factory();
+    if (!REPORT_CHECK(factory->get_plugin_count(factory) == 2))
+        return;
+    const char* ids[] = {product::kClapId, product::kClapMonoId};
+    const char* names[] = {product::kName, product::kMonoDisplayName};
+    const char* channelFeature[] = {CLAP_PLUGIN_FEATURE_STEREO, CLAP_PLUGIN_FEATURE_MONO};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const clap_plugin_descriptor_t* d = factory->get_plugin_descriptor(factory, i);
+        if (!REPORT_CHECK(d != nullptr))
+            continue;
+        REPORT_CHECK(clap_version_is_compatible(d->clap_version));
+        REPORT_CHECK_MSG(std::strcmp(d->id, ids[i]) == 0, d->id);
+        REPORT_CHECK_MSG(std::strcmp(d->name, names[i]) == 0, d->name);
+        REPORT_CHECK(std::strcmp(d->vendor, product::kVendor) == 0);
+        REPORT_CHECK(std::strcmp(d->version, product::kVersionText) == 0);
+        bool effect = false, channels = false;
+        for (const char* const* f = d->features; f && *f; ++f) {
+            effect = effect || std::strcmp(*f, CLAP_PLUGIN_FEATURE_AUDIO_EFFECT) == 0;
+            channels = channels || std::strcmp(*f, channelFeature[i]) == 0;
+        }
+        REPORT_CHECK(effect && channels);
+    }
+    REPORT_CHECK(factory->get_plugin_descriptor(factory, 2) == nullptr);
+    REPORT_CHECK(factory->create_plugin(factory, &clap_test::defaultHost(), "com.larkspire.unknown") == nullptr);
+    const clap_host_t oldHost = clap_test::makeHost(clap_version_t{0, 9, 0});
+    REPORT_CHECK(factory->create_plugin(factory, &oldHost, product::kClapId) == nullptr);
+}
+
+void checkPorts(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    for (const Kind& kind : {kStereo, kMono}) {
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx))
+            continue;
+        for (bool input : {true, false}) {
+            REPORT_CHECK(fx.ports()->count(fx.plugin(), input) == 1);
+            clap_audio_port_info_t info{};
+            if (!REPORT_CHECK(fx.ports()->get(fx.plugin(), 0, input, &info)))
+                continue;
+            REPORT_CHECK_MSG(info.channel_count == kind.channels, kindName(kind));
+            REPORT_CHECK(std::strcmp(info.port_type, kind.channels == 2 ? CLAP_PORT_STEREO : CLAP_PORT_MONO) == 0);
+            REPORT_CHECK(info.id == (input ? 0u : 1u) && info.in_place_pair == (input ? 1u : 0u));
+            REPORT_CHECK((info.flags & CLAP_AUDIO_PORT_IS_MAIN) && (info.flags & CLAP_AUDIO_PORT_SUPPORTS_64BITS));
+            REPORT_CHECK(!(info.flags & CLAP_AUDIO_PORT_PREFERS_64BITS));
+            REPORT_CHECK(!fx.ports()->get(fx.plugin(), 1, input, &info));
+        }
+        const auto* latency =
+            static_cast<const clap_plugin_latency_t*>(fx.plugin()->get_extension(fx.plugin(), CLAP_EXT_LATENCY));
+        const auto* tail = static_cast<const clap_plugin_tail_t*>(fx.plugin()->get_extension(fx.plugin(), CLAP_EXT_TAIL));
+        REPORT_CHECK(latency && latency->get(fx.plugin()) == 0);
+        REPORT_CHECK(tail && tail->get(fx.plugin()) == 0);
+        REPORT_CHECK(fx.plugin()->get_extension(fx.plugin(), CLAP_EXT_GUI) == nullptr);
+    }
+}
+
+void checkParameters(HostContext& ctx)
+{
+    ClapLibrary clap;
+    vst_test::PluginLibrary vst(ctx.vstPath);
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)) || !REPORT_CHECK(vst.loaded()))
+        return;
+    for (const Kind& kind : {kStereo, kMono}) {
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx))
+            continue;
+        const std::uint32_t count = fx.params()->count(fx.plugin());
+        REPORT_CHECK_MSG(count == kind.parameters.size(), kindName(kind));
+        for (std::uint32_t i = 0; i < count && i < kind.parameters.size(); ++i) {
+            clap_param_info_t info;
+            if (!REPORT_CHECK(fx.params()->get_info(fx.plugin(), i, &info)))
+                continue;
+            const product::ControlDescription& row = product::kControls[kind.parameters[i]];
+            REPORT_CHECK(info.id == kind.parameters[i]);
+            REPORT_CHECK_MSG(std::strcmp(info.name, row.name) == 0, info.name);
+            REPORT_CHECK(info.min_value == 0.0 && info.max_value == 1.0 && info.default_value == row.defaultValue);
+            REPORT_CHECK(info.flags == CLAP_PARAM_IS_AUTOMATABLE);
+            REPORT_CHECK(fx.value(info.id) == row.defaultValue);
+        }
+        clap_param_info_t info;
+        REPORT_CHECK(!fx.params()->get_info(fx.plugin(), count, &info));
+        double v;
+        REPORT_CHECK(!fx.params()->get_value(fx.plugin(), 99, &v));
+        if (kind.channels == 1)
+            REPORT_CHECK_MSG(!fx.params()->get_value(fx.plugin(), 2, &v), "no Pan in mono");
+
+        // Display texts: the VST 2.4 effect's, for the same values.
+        vst_test::Effect reference(vst.create());
+        reference.call(effOpen);
+        for (float value : {0.0f, 0.5f, 0.25f, 0.7f, 1.0f, 1.5f, -0.5f, 12.5f, 1234567.0f, 1e9f, -2e7f}) {
+            for (clap_id id : kind.parameters) {
+                reference.setParameter(static_cast<VstInt32>(id), value);
+                const std::string want = reference.text(effGetParamDisplay, static_cast<VstInt32>(id)).text;
+                REPORT_CHECK_MSG(text(fx, id, value) == want, text(fx, id, value) + " vs " + want);
+            }
+        }
+        REPORT_CHECK(text(fx, 0, 0.5, 4) == "0.5");
+        REPORT_CHECK(text(fx, 0, 0.5, 0) == "(refused)");
+        REPORT_CHECK(text(fx, 99, 0.5) == "(refused)");
+
+        // Text entry: numbers (with the control's label), held to the range.
+        struct Typed {
+            clap_id id;
+            const char* text;
+            bool accepted;
+            double value;
+        };
+        const Typed typed[] = {{0, "0.25", true, 0.25}, {0, " 0.5 mode", true, 0.5}, {1, "2", true, 1.0},
+                               {3, "-1", true, 0.0},     {3, "0.5 mode", false, 0}, {1, "abc", false, 0},
+                               {1, "nan", false, 0},     {1, "", false, 0},         {99, "0.5", false, 0}};
+        for (const Typed& t : typed) {
+            double value = -7.0;
+            const bool accepted = fx.params()->text_to_value(fx.plugin(), t.id, t.text, &value);
+            REPORT_CHECK_MSG(accepted == t.accepted && (!accepted || value == t.value), t.text);
+        }
+    }
+}
+
+// A flush applies values at once: on the main thread while inactive, on
+// the audio thread between blocks while active, exactly as an event at the
+// start of the next block would.
+void checkFlush(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    for (const Kind& kind : {kStereo, kMono}) {
+        std::srand(5);
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx))
+            continue;
+        EventList events;
+        events.add(0, 3, 0.25).add(0, 0, std::nan("")).add(0, 1, 1e300).add(0, 99, 0.5).addOther(0, CLAP_EVENT_NOTE_ON);
+        events.add(0, 0, 1.5);
+        fx.flush(events);
+        REPORT_CHECK(fx.value(3) == 0.25);
+        REPORT_CHECK_MSG(fx.value(0) == 1.5, "an out-of-range value is kept, as VST 2.4 keeps it");
+        REPORT_CHECK_MSG(fx.value(1) == 0.5, "non-finite and out-of-float values are ignored");
+
+        std::srand(6);
+        Instance flushed(clap, kind.id);
+        std::srand(6);
+        Instance evented(clap, kind.id);
+        flushed.activate(48000.0, 512);
+        evented.activate(48000.0, 512);
+        const std::vector<float> in = velmora_test::varied(2048, 3);
+        std::vector<float> a(2048 * kind.channels), b(2048 * kind.channels);
+        for (std::uint32_t block = 0; block < 4; ++block) {
+            float* ins[2] = {const_cast<float*>(in.data()) + block * 512, const_cast<float*>(in.data()) + block * 512};
+            float* outsA[2] = {a.data() + block * 512, a.data() + 2048 + block * 512};
+            float* outsB[2] = {b.data() + block * 512, b.data() + 2048 + block * 512};
+            EventList none, change;
+            if (block == 2) {
+                change.add(0, 3, 0.4).add(0, 1, 0.0);
+                flushed.flush(change);
+            }
+            flushed.process(ins, outsA, kind.channels, 512, none);
+            evented.process(ins, outsB, kind.channels, 512, change);
+        }
+        REPORT_CHECK_MSG(a == b, kindName(kind));
+        REPORT_CHECK(flushed.value(3) == static_cast<double>(0.4f));
+    }
+}
+
+void checkState(HostContext& ctx)
+{
+    ClapLibrary clap;
+    vst_test::PluginLibrary vst(ctx.vstPath);
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)) || !REPORT_CHECK(vst.loaded()))
+        return;
+    const float set[4] = {0.9f, 0.1f, 0.2f, 0.3f};
+    vst_test::Effect reference(vst.create());
+    reference.call(effOpen);
+    const std::vector<unsigned char> freshChunk = reference.saveChunk();
+    for (VstInt32 i = 0; i < 4; ++i)
+        reference.setParameter(i, set[i]);
+    const std::vector<unsigned char> setChunk = reference.saveChunk();
+    REPORT_CHECK(setChunk == chunkOf(set));
+
+    std::size_t steps[] = {1, 2, 3, 16};
+    for (const Kind& kind : {kStereo, kMono}) {
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx))
+            continue;
+        REPORT_CHECK_MSG(save(fx, 16) == freshChunk, kindName(kind));
+        // Loading clamps and maps NaN to the default; the host is told to
+        // read the values again.
+        const float wild[4] = {-0.5f, 2.0f, 0.25f, std::nanf("")};
+        for (std::size_t step : steps) {
+            const int rescans = clap_test::hostRecord().rescans;
+            REPORT_CHECK(load(fx, chunkOf(wild), step));
+            REPORT_CHECK(fx.value(0) == 0.0 && fx.value(1) == 1.0 && fx.value(3) == 1.0);
+            REPORT_CHECK(clap_test::hostRecord().rescans == rescans + 1 &&
+                         clap_test::hostRecord().lastRescanFlags == CLAP_PARAM_RESCAN_VALUES);
+        }
+        // The VST 2.4 chunk restores; saving gives the same bytes back,
+        // whatever the write size (the mono plug-in carries Pan along).
+        for (std::size_t step : steps) {
+            REPORT_CHECK(load(fx, setChunk, step));
+            bool saved = false;
+            REPORT_CHECK_MSG(save(fx, step, &saved) == setChunk && saved, kindName(kind));
+        }
+        REPORT_CHECK(fx.value(3) == static_cast<double>(0.3f));
+        // Short, failing or empty streams are refused and change nothing.
+        const int rescans = clap_test::hostRecord().rescans;
+        std::vector<unsigned char> other = chunkOf(wild);
+        std::vector<unsigned char> shorter(other.begin(), other.begin() + 15);
+        REPORT_CHECK(!load(fx, shorter, 3));
+        REPORT_CHECK(!load(fx, other, 2, 8));
+        REPORT_CHECK(!load(fx, {}, 1));
+        REPORT_CHECK(save(fx, 16) == setChunk);
+        REPORT_CHECK(clap_test::hostRecord().rescans == rescans);
+        MemoryStream failing;
+        failing.step = 3;
+        failing.failAt = 9;
+        REPORT_CHECK(!fx.state()->save(fx.plugin(), &failing.out));
+    }
+    // A CLAP state restores the same values in the VST 2.4 effect.
+    Instance fx(clap, product::kClapId);
+    fx.set(2, 0.125);
+    vst_test::Effect other(vst.create());
+    other.call(effOpen);
+    const std::vector<unsigned char> bytes = save(fx, 5);
+    other.restoreChunk(bytes.data(), static_cast<VstIntPtr>(bytes.size()));
+    REPORT_CHECK(other.getParameter(2) == 0.125f);
+}
+
+void checkProcessing(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    const std::uint32_t frames = 1000;
+    const std::vector<float> in = velmora_test::varied(frames, 8);
+    for (const Kind& kind : {kStereo, kMono}) {
+        std::srand(9);
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx))
+            continue;
+        std::vector<float> out(frames * 2, -7.0f);
+        float* ins[2] = {const_cast<float*>(in.data()), const_cast<float*>(in.data())};
+        float* outs[2] = {out.data(), out.data() + frames};
+        EventList change;
+        change.add(0, 3, 0.5);
+        REPORT_CHECK_MSG(fx.process(ins, outs, kind.channels, frames, change) == CLAP_PROCESS_ERROR, "inactive");
+        REPORT_CHECK(fx.activate(44100.0, frames));
+
+        // 0 frames: the events apply, no buffer is looked at.
+        REPORT_CHECK(fx.processBuffers(nullptr, nullptr, 0, change, 0) == CLAP_PROCESS_CONTINUE);
+        REPORT_CHECK(fx.value(3) == 0.5);
+
+        // Buffers the plug-in cannot use: an error, the events applied, the
+        // output untouched.
+        clap_audio_buffer_t goodIn{}, goodOut{};
+        goodIn.data32 = ins;
+        goodOut.data32 = outs;
+        goodIn.channel_count = goodOut.channel_count = kind.channels;
+        double* wide[2] = {nullptr, nullptr};
+        float* missing[2] = {nullptr, nullptr};
+        struct Bad {
+            const char* what;
+            clap_audio_buffer_t in, out;
+            std::uint32_t ports;
+        };
+        std::vector<Bad> bad = {{"no ports", goodIn, goodOut, 0}};
+        bad.push_back({"wrong channel count", goodIn, goodOut, 1});
+        bad.back().in.channel_count = bad.back().out.channel_count = kind.channels + 1;
+        bad.push_back({"null channel", goodIn, goodOut, 1});
+        bad.back().out.data32 = missing;
+        bad.push_back({"64-bit output of a 32-bit input", goodIn, goodOut, 1});
+        bad.back().out.data32 = nullptr;
+        bad.back().out.data64 = wide;
+        for (Bad& b : bad) {
+            EventList ev;
+            ev.add(0, 3, 0.75);
+            REPORT_CHECK_MSG(fx.processBuffers(&b.in, &b.out, frames, ev, b.ports) == CLAP_PROCESS_ERROR, b.what);
+            REPORT_CHECK_MSG(fx.value(3) == 0.75, b.what);
+            fx.set(3, 0.5);
+        }
+        REPORT_CHECK(out == std::vector<float>(frames * 2, -7.0f));
+
+        // A reset starts the engine as a fresh instance from the same seeds
+        // starts it; the values stay.
+        goodOut.constant_mask = 3;
+        EventList none;
+        REPORT_CHECK(fx.processBuffers(&goodIn, &goodOut, frames, none) == CLAP_PROCESS_CONTINUE);
+        REPORT_CHECK(goodOut.constant_mask == 0);
+        fx.plugin()->reset(fx.plugin());
+        REPORT_CHECK(fx.value(3) == 0.5);
+        fx.process(ins, outs, kind.channels, frames, none);
+        std::srand(9);
+        Instance fresh(clap, kind.id);
+        fresh.set(3, 0.5);
+        fresh.activate(44100.0, frames);
+        std::vector<float> want(frames * 2);
+        float* wants[2] = {want.data(), want.data() + frames};
+        fresh.process(ins, wants, kind.channels, frames, none);
+        REPORT_CHECK_MSG(std::memcmp(out.data(), want.data(), sizeof(float) * frames * kind.channels) == 0,
+                         kindName(kind));
+    }
+}
+
+// Nothing allocates or locks while processing, flushing or reading values.
+void checkNoAllocation(HostContext& ctx)
+{
+    if (!validation_hooks::available) {
+        report().figures("not counted in this build");
+        return;
+    }
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)) || !REPORT_CHECK(validation_hooks::watch(clap.native())))
+        return;
+    validation_hooks::arm();
+    delete new std::vector<int>(3);
+    validation_hooks::lockProbe();
+    const validation_hooks::Counts calibration = validation_hooks::disarm();
+    if (!REPORT_CHECK(calibration.allocations > 0 && calibration.locks > 0))
+        return;
+    std::uint64_t calls = 0;
+    validation_hooks::Counts total;
+    for (const Kind& kind : {kStereo, kMono}) {
+        Instance fx(clap, kind.id);
+        fx.activate(96000.0, 4096);
+        std::vector<float> f(4096 * 2, 0.25f);
+        std::vector<double> d(4096 * 2, -0.25);
+        float* f2[2] = {f.data(), f.data() + 4096};
+        double* d2[2] = {d.data(), d.data() + 4096};
+        EventList events, none;
+        for (std::uint32_t k = 0; k < 64; ++k)
+            events.add(k * 60, kind.parameters[k % kind.parameters.size()], (k % 9) / 8.0);
+        validation_hooks::arm();
+        for (std::uint32_t block : {1u, 64u, 1000u, 4096u}) {
+            fx.process(f2, f2, kind.channels, block, events);
+            fx.process(d2, d2, kind.channels, block, events);
+            fx.process(f2, f2, kind.channels, block, none);
+            fx.flush(events);
+            double v;
+            fx.params()->get_value(fx.plugin(), 3, &v);
+            fx.plugin()->reset(fx.plugin());
+            calls += 6;
+        }
+        const validation_hooks::Counts c = validation_hooks::disarm();
+        total.allocations += c.allocations;
+        total.locks += c.locks;
+    }
+    REPORT_CHECK(total.allocations == 0);
+    REPORT_CHECK(total.locks == 0);
+    report().figures(std::to_string(calls) + " audio-thread calls: " + std::to_string(total.allocations) +
+                     " allocations, " + std::to_string(total.locks) + " locks");
+}
+
+}  // namespace clap_checks

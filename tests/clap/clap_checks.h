@@ -1,0 +1,32 @@
+#pragma once
+
+// The check groups the CLAP test host runs against one Velmora4.clap, with
+// the VST 2.4 binary of the same platform as the stereo reference.
+
+#include <string>
+
+#include "clap_test_host.h"
+#include "support/check_report.h"
+
+namespace clap_checks {
+
+struct HostContext {
+    std::string clapPath;
+    std::string vstPath;
+};
+
+// Whole output streams against the VST 2.4 effect (stereo) and the mono
+// engine as the mono Audio Unit runs it (mono).
+void checkStereoStreams(HostContext& ctx);
+void checkMonoStreams(HostContext& ctx);
+void checkActivation(HostContext& ctx);
+// The interface around the audio.
+void checkEntry(HostContext& ctx);
+void checkPorts(HostContext& ctx);
+void checkParameters(HostContext& ctx);
+void checkFlush(HostContext& ctx);
+void checkState(HostContext& ctx);
+void checkProcessing(HostContext& ctx);
+void checkNoAllocation(HostContext& ctx);
+
+}  // namespace clap_checks
