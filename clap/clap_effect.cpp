@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "plugin/state_stream.h"
+#include "plugin/plugin_state.h"
 #include "product/value_text.h"
 
 namespace velmora {
@@ -283,7 +283,7 @@ bool ClapEffect::saveState(const clap_plugin_t* plugin, const clap_ostream_t* st
 {
     if (!stream || !stream->write)
         return false;
-    return velmora::saveState(of(plugin).processor_.parameters(), [stream](const unsigned char* data, std::size_t size) {
+    return velmora::saveChunkState(of(plugin).processor_.parameters(), [stream](const unsigned char* data, std::size_t size) {
         return stream->write(stream, data, size);
     });
 }
@@ -293,7 +293,7 @@ bool ClapEffect::loadState(const clap_plugin_t* plugin, const clap_istream_t* st
     ClapEffect& self = of(plugin);
     if (!stream || !stream->read)
         return false;
-    const bool loaded = velmora::loadState(self.processor_.parameters(), [stream](unsigned char* data, std::size_t size) {
+    const bool loaded = velmora::loadChunkState(self.processor_.parameters(), [stream](unsigned char* data, std::size_t size) {
         return stream->read(stream, data, size);
     });
     if (loaded && self.hostParams_ && self.hostParams_->rescan)

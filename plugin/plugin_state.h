@@ -6,8 +6,8 @@
 // restores with bypass off. Any other length is refused, and a refused
 // state changes nothing.
 //
-// Host streams may read or write fewer bytes than asked: readFully and
-// writeFully loop until the bytes are done or the stream stops.
+// Host streams may read or write fewer bytes than asked: moveUpTo and
+// moveExactly loop until the bytes are done or the stream stops.
 
 #include <cmath>
 #include <cstddef>
@@ -59,45 +59,71 @@ inline bool restorePluginState(const PluginStateBytes& state, ParameterStore& st
     return true;
 }
 
-// read(buffer, count) returns the bytes it read, 0 (or less) at the end of
-// the stream or on an error. Reads until `count` bytes are in or the stream
-// stops; returns the bytes read.
-template <typename Read>
-std::size_t readFully(Read&& read, unsigned char* buffer, std::size_t count)
+// Host streams. move(data, size) answers the bytes it moved: 0 at the end
+// of the stream (or when it takes no more), negative on an error. Moves up
+// to size bytes, looping over short moves; answers the bytes moved and sets
+// failed on an error or an answer of more bytes than asked.
+template <typename Byte, typename Move>
+std::size_t moveUpTo(Move&& move, Byte* data, std::size_t size, bool& failed)
 {
+    failed = false;
     std::size_t done = 0;
-    while (done < count) {
-        const long long got = static_cast<long long>(read(buffer + done, count - done));
-        if (got <= 0)
+    while (done < size) {
+        const long long n = static_cast<long long>(move(data + done, size - done));
+        if (n < 0 || static_cast<unsigned long long>(n) > size - done) {
+            failed = true;
             break;
-        done += static_cast<std::size_t>(got) < count - done ? static_cast<std::size_t>(got) : count - done;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
     }
     return done;
 }
 
-// write(bytes, count) returns the bytes it wrote, 0 (or less) when the
-// stream takes no more. True when every byte was written.
-template <typename Write>
-bool writeFully(Write&& write, const unsigned char* bytes, std::size_t count)
+// True when all size bytes moved.
+template <typename Byte, typename Move>
+bool moveExactly(Move&& move, Byte* data, std::size_t size)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        const long long put = static_cast<long long>(write(bytes + done, count - done));
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put) < count - done ? static_cast<std::size_t>(put) : count - done;
-    }
-    return true;
+    bool failed = false;
+    return moveUpTo(move, data, size, failed) == size && !failed;
 }
 
 // Reads a whole state: at most kPluginStateSize bytes, so that a longer
-// stream is read no further than the state.
+// stream is read no further than the state. A stream that fails part way
+// gives a state of no bytes, which is refused.
 template <typename Read>
 PluginStateBytes readPluginState(Read&& read)
 {
     PluginStateBytes state;
-    state.size = readFully(read, state.bytes, kPluginStateSize);
+    bool failed = false;
+    state.size = moveUpTo(read, state.bytes, kPluginStateSize, failed);
+    if (failed)
+        state.size = 0;
     return state;
+}
+
+// The 16-byte chunk alone (the CLAP plug-ins' state): a save writes all of
+// it or answers false; a load reads the whole chunk before it restores any
+// value and changes nothing when the stream ends or fails first. Bytes after
+// the chunk are not read, as the VST 2.4 effect reads only the first 16
+// bytes of a longer chunk.
+template <typename Write>
+bool saveChunkState(const ParameterStore& store, Write&& write)
+{
+    unsigned char chunk[kStateChunkSize];
+    saveStateChunk(store, chunk);
+    return moveExactly(write, static_cast<const unsigned char*>(chunk), sizeof chunk);
+}
+
+template <typename Read>
+bool loadChunkState(ParameterStore& store, Read&& read)
+{
+    unsigned char chunk[kStateChunkSize];
+    if (!moveExactly(read, chunk, sizeof chunk))
+        return false;
+    loadStateChunk(store, chunk);
+    return true;
 }
 
 }  // namespace velmora

@@ -20,7 +20,7 @@ inline PluginStateBytes readState(Steinberg::IBStream& stream)
 
 inline bool writeState(Steinberg::IBStream& stream, const unsigned char (&bytes)[kPluginStateSize])
 {
-    return writeFully(
+    return moveExactly(
         [&stream](const unsigned char* data, std::size_t count) {
             Steinberg::int32 put = 0;
             const Steinberg::tresult result =

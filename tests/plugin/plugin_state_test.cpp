@@ -1,9 +1,12 @@
-// The state the newer formats save: the 16-byte chunk and 4 bytes of
-// bypass, VST 2.4 chunks accepted, other lengths refused with nothing
-// changed, and streams that read or write a few bytes at a time.
+// The states the newer formats save: the 16-byte chunk and 4 bytes of
+// bypass (VST 3), VST 2.4 chunks accepted, other lengths refused with
+// nothing changed; the chunk alone (CLAP); and streams that move a few bytes
+// at a time, end early, fail or misreport.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -14,30 +17,34 @@ namespace {
 
 using namespace velmora;
 
-// A stream over bytes that hands out at most `step` bytes per call, and
-// fails (returns -1) once `failAt` bytes have gone, if set.
-struct ChoppyStream {
+// A host's stream over a byte buffer: at most `step` bytes per call, an
+// error once `failAt` bytes have moved, and an answer `overstate` bytes
+// larger than what really moved.
+struct ChunkStream {
     std::vector<unsigned char> bytes;
-    std::size_t step = 1;
-    std::size_t failAt = static_cast<std::size_t>(-1);
-    std::size_t at = 0;
+    std::size_t step = 1 << 20;
+    std::size_t failAt = std::numeric_limits<std::size_t>::max();
+    std::int64_t overstate = 0;
+    std::size_t position = 0;
+    std::size_t capacity = std::numeric_limits<std::size_t>::max();  // writes: room left before 0 is answered
 
-    long read(unsigned char* out, std::size_t count)
+    std::int64_t read(unsigned char* out, std::size_t size)
     {
-        if (at >= failAt)
+        if (position >= failAt)
             return -1;
-        std::size_t n = std::min({count, step, bytes.size() - at, failAt - at});
-        std::memcpy(out, bytes.data() + at, n);
-        at += n;
-        return static_cast<long>(n);
+        const std::size_t n = std::min({size, step, bytes.size() - position, failAt - position});
+        std::memcpy(out, bytes.data() + position, n);
+        position += n;
+        return static_cast<std::int64_t>(n) + (n ? overstate : 0);
     }
-    long write(const unsigned char* in, std::size_t count)
+    std::int64_t write(const unsigned char* in, std::size_t size)
     {
-        if (bytes.size() >= failAt)
-            return 0;
-        const std::size_t n = std::min({count, step, failAt - bytes.size()});
+        if (position >= failAt)
+            return -1;
+        const std::size_t n = std::min({size, step, failAt - position, capacity - position});
         bytes.insert(bytes.end(), in, in + n);
-        return static_cast<long>(n);
+        position += n;
+        return static_cast<std::int64_t>(n) + (n ? overstate : 0);
     }
 };
 
@@ -52,7 +59,7 @@ std::vector<unsigned char> bytesOf(std::initializer_list<float> values)
     return out;
 }
 
-PluginStateBytes readAll(ChoppyStream& stream)
+PluginStateBytes readAll(ChunkStream& stream)
 {
     return readPluginState([&](unsigned char* out, std::size_t n) { return stream.read(out, n); });
 }
@@ -70,12 +77,12 @@ TEST(PluginState, SavesTheChunkThenBypassAndReadsItBackThroughShortReadsAndWrite
     EXPECT_EQ(std::vector<unsigned char>(saved, saved + kPluginStateSize), want);
 
     for (std::size_t step : {1u, 3u, 7u, 64u}) {
-        ChoppyStream out;
+        ChunkStream out;
         out.step = step;
-        EXPECT_TRUE(writeFully([&](const unsigned char* b, std::size_t n) { return out.write(b, n); }, saved,
+        EXPECT_TRUE(moveExactly([&](const unsigned char* b, std::size_t n) { return out.write(b, n); }, saved,
                                kPluginStateSize));
         EXPECT_EQ(out.bytes, want) << step;
-        out.step = step;
+        out.position = 0;
         const PluginStateBytes back = readAll(out);
         ParameterStore restored;
         bool bypass = false;
@@ -86,9 +93,9 @@ TEST(PluginState, SavesTheChunkThenBypassAndReadsItBackThroughShortReadsAndWrite
     }
 
     // A stream that takes no more fails the write.
-    ChoppyStream full;
-    full.failAt = 9;
-    EXPECT_FALSE(writeFully([&](const unsigned char* b, std::size_t n) { return full.write(b, n); }, saved,
+    ChunkStream full;
+    full.capacity = 9;
+    EXPECT_FALSE(moveExactly([&](const unsigned char* b, std::size_t n) { return full.write(b, n); }, saved,
                             kPluginStateSize));
 }
 
@@ -108,7 +115,7 @@ TEST(PluginState, AVst24ChunkRestoresWithBypassOffAndFieldsMappedAsTheChunkMapsT
         {bytesOf({0.5f, 0.1f, 0.9f, 0.3f, nan}), 0.5f, 0.1f, 0.9f, 0.3f, false},
     };
     for (const Case& c : cases) {
-        ChoppyStream in{c.bytes, 5};
+        ChunkStream in{c.bytes, 5};
         ParameterStore store;
         bool bypass = !c.bypass;
         ASSERT_TRUE(restorePluginState(readAll(in), store, bypass)) << c.bytes.size();
@@ -130,7 +137,7 @@ TEST(PluginState, ShortOrBrokenStreamsAreRefusedWithNothingChanged)
     const Case cases[] = {{0, ~std::size_t{0}}, {1, ~std::size_t{0}}, {15, ~std::size_t{0}},
                           {17, ~std::size_t{0}}, {19, ~std::size_t{0}}, {20, 12}, {20, 18}};
     for (const Case& c : cases) {
-        ChoppyStream in{std::vector<unsigned char>(full.begin(), full.begin() + c.length), 4, c.failAt};
+        ChunkStream in{std::vector<unsigned char>(full.begin(), full.begin() + c.length), 4, c.failAt};
         ParameterStore store;
         store.set(Control::fader, 0.3f);
         bool bypass = false;
@@ -142,9 +149,96 @@ TEST(PluginState, ShortOrBrokenStreamsAreRefusedWithNothingChanged)
     // A longer stream is read no further than the state.
     std::vector<unsigned char> longer = full;
     longer.push_back(0xAB);
-    ChoppyStream in{longer, 64};
+    ChunkStream in{longer, 64};
     EXPECT_EQ(readAll(in).size, kPluginStateSize);
-    EXPECT_EQ(in.at, kPluginStateSize);
+    EXPECT_EQ(in.position, kPluginStateSize);
+}
+
+std::vector<unsigned char> chunkOf(float a, float b, float c, float d)
+{
+    std::vector<unsigned char> out(16);
+    const float values[] = {a, b, c, d};
+    for (int i = 0; i < 4; ++i)
+        storeFloatLE(values[i], out.data() + 4 * i);
+    return out;
+}
+
+float valueOf(const ParameterStore& store, int index) { return store.get(static_cast<Control>(index)); }
+
+TEST(ChunkState, LoadRestoresTheWholeChunkWhateverTheReadSize)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t step : {1u, 2u, 3u, 5u, 16u}) {
+        ChunkStream stream;
+        stream.bytes = chunkOf(-0.5f, 2.0f, 0.25f, nan);
+        stream.bytes.insert(stream.bytes.end(), {1, 2, 3, 4});  // a longer stream: only 16 bytes are read
+        stream.step = step;
+        ParameterStore store;
+        ASSERT_TRUE(loadChunkState(store, [&](unsigned char* p, std::size_t n) { return stream.read(p, n); }))
+            << "step " << step;
+        EXPECT_EQ(valueOf(store, 0), 0.0f);
+        EXPECT_EQ(valueOf(store, 1), 1.0f);
+        EXPECT_EQ(valueOf(store, 2), 0.25f);
+        EXPECT_EQ(valueOf(store, 3), 1.0f) << "NaN restores the default";
+        EXPECT_EQ(stream.position, 16u);
+    }
+}
+
+TEST(ChunkState, BadStreamsAreRefusedWithNothingChanged)
+{
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::size_t step;
+        std::size_t failAt;
+        std::int64_t overstate;
+    };
+    const Case cases[] = {
+        {"empty", 0, 16, SIZE_MAX, 0},
+        {"15 bytes", 15, 16, SIZE_MAX, 0},
+        {"15 bytes in threes", 15, 3, SIZE_MAX, 0},
+        {"error after 8 bytes", 16, 3, 8, 0},
+        {"more claimed than asked", 16, 16, SIZE_MAX, 1},
+    };
+    for (const Case& c : cases) {
+        ChunkStream stream;
+        stream.bytes = chunkOf(0.1f, 0.2f, 0.3f, 0.4f);
+        stream.bytes.resize(c.length);
+        stream.step = c.step;
+        stream.failAt = c.failAt;
+        stream.overstate = c.overstate;
+        ParameterStore store;
+        store.set(Control::fader, 0.75f);
+        EXPECT_FALSE(loadChunkState(store, [&](unsigned char* p, std::size_t n) { return stream.read(p, n); })) << c.what;
+        const float expected[] = {0.0f, 0.5f, 0.5f, 0.75f};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(valueOf(store, i), expected[i]) << c.what << ", value " << i;
+    }
+}
+
+TEST(ChunkState, SaveWritesTheChunkOrAnswersFalse)
+{
+    ParameterStore store;
+    store.set(Control::mode, 0.9f);
+    store.set(Control::pan, 0.125f);
+    const std::vector<unsigned char> expected = chunkOf(0.9f, 0.5f, 0.125f, 1.0f);
+    for (std::size_t step : {1u, 2u, 3u, 16u}) {
+        ChunkStream stream;
+        stream.step = step;
+        EXPECT_TRUE(saveChunkState(store, [&](const unsigned char* p, std::size_t n) { return stream.write(p, n); }));
+        EXPECT_EQ(stream.bytes, expected) << "step " << step;
+    }
+    ChunkStream failing;
+    failing.step = 3;
+    failing.failAt = 10;
+    EXPECT_FALSE(saveChunkState(store, [&](const unsigned char* p, std::size_t n) { return failing.write(p, n); }));
+    ChunkStream full;  // takes 7 bytes, then answers 0: no endless loop
+    full.capacity = 7;
+    EXPECT_FALSE(saveChunkState(store, [&](const unsigned char* p, std::size_t n) { return full.write(p, n); }));
+    ChunkStream overstating;
+    overstating.overstate = 2;
+    EXPECT_FALSE(
+        saveChunkState(store, [&](const unsigned char* p, std::size_t n) { return overstating.write(p, n); }));
 }
 
 }  // namespace
