@@ -7,17 +7,7 @@
 include(FetchContent)
 
 set(VELMORA_AU_SDK_TAG "AudioUnitSDK-1.4.0")
-if(NOT FETCHCONTENT_SOURCE_DIR_AUDIOUNITSDK)
-  foreach(candidate
-      "${PROJECT_SOURCE_DIR}/../shared/vendor/AudioUnitSDK"
-      "${PROJECT_SOURCE_DIR}/../../shared/vendor/AudioUnitSDK")
-    if(EXISTS "${candidate}/include/AudioUnitSDK/AUBase.h")
-      get_filename_component(candidate "${candidate}" ABSOLUTE)
-      set(FETCHCONTENT_SOURCE_DIR_AUDIOUNITSDK "${candidate}" CACHE PATH "A copy of the AudioUnitSDK at ${VELMORA_AU_SDK_TAG}")
-      break()
-    endif()
-  endforeach()
-endif()
+velmora_locate_sdk(AudioUnitSDK FOLDER AudioUnitSDK)
 
 if(APPLE)
   set(velmora_au_fetch_default ON)

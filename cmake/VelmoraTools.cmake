@@ -94,32 +94,30 @@ if(VELMORA_BUILD_FUZZ AND VELMORA_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
-# The vendored SDK sources: the shared folder beside the project (or beside
-# the folder of its work trees), read-only; builds go out of tree.
-if(NOT VELMORA_VENDOR_DIR)
-  foreach(candidate "${PROJECT_SOURCE_DIR}/../shared/vendor" "${PROJECT_SOURCE_DIR}/../../shared/vendor")
-    get_filename_component(candidate "${candidate}" ABSOLUTE)
-    if(IS_DIRECTORY "${candidate}")
-      set(VELMORA_VENDOR_DIR "${candidate}" CACHE PATH "Folder of the vendored SDK sources")
-      break()
-    endif()
-  endforeach()
-endif()
-
 # The VST 3 SDK, taken with FetchContent at its pinned tag: from the vendored
 # copy when it exists (nothing is downloaded then), or from a folder given
 # as FETCHCONTENT_SOURCE_DIR_VST3SDK, else downloaded with git.
 set(VELMORA_VST3 OFF)
 if(VELMORA_BUILD_VST3)
-  if(NOT FETCHCONTENT_SOURCE_DIR_VST3SDK AND EXISTS "${VELMORA_VENDOR_DIR}/vst3sdk/CMakeLists.txt")
-    set(FETCHCONTENT_SOURCE_DIR_VST3SDK "${VELMORA_VENDOR_DIR}/vst3sdk" CACHE PATH "Source folder of the VST 3 SDK")
-  endif()
+  velmora_locate_sdk(vst3sdk FOLDER vst3sdk)
   find_package(Git QUIET)
   if(FETCHCONTENT_SOURCE_DIR_VST3SDK OR GIT_FOUND)
     set(VELMORA_VST3 ON)
   else()
     message(STATUS "VST 3 plug-in off: no VST 3 SDK in ${VELMORA_VENDOR_DIR} and no git to fetch it "
       "(apt-get install git, or set FETCHCONTENT_SOURCE_DIR_VST3SDK)")
+  endif()
+endif()
+
+# CLAP: headers only, from the shared copy.
+set(VELMORA_CLAP OFF)
+if(VELMORA_BUILD_CLAP)
+  velmora_sdk(clap FOLDER clap GIT_REPOSITORY https://github.com/free-audio/clap.git GIT_TAG 1.2.10)
+  if(clap_SOURCE_DIR)
+    set(VELMORA_CLAP ON)
+  elseif(NOT CMAKE_CROSSCOMPILING)
+    message(STATUS "CLAP plug-ins off: no CLAP 1.2.10 headers (set FETCHCONTENT_SOURCE_DIR_CLAP to a copy, "
+      "or VELMORA_VENDOR_DIR to the shared SDK folder)")
   endif()
 endif()
 
