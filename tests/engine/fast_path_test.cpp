@@ -13,6 +13,8 @@
 #include <vector>
 #include <xmmintrin.h>
 
+#include "engine/chunk_driver.h"
+#include "engine/frame.h"
 #include "engine/velmora_engine.h"
 #include "support/literal_reference.h"
 #include "support/signals.h"
@@ -21,22 +23,22 @@ using namespace velmora;
 
 namespace {
 
-#if VELMORA_BLOCK_PATH
+#if VELMORA_LANE_PATH
 
-std::vector<block::LaneSet> laneSets()
+std::vector<lane_path::LaneSet> laneSets()
 {
-    std::vector<block::LaneSet> sets{block::LaneSet::sse2};
-    const block::LaneSet widest = block::widestLaneSet();
-    if (widest == block::LaneSet::avx2 || widest == block::LaneSet::avx512)
-        sets.push_back(block::LaneSet::avx2);
-    if (widest == block::LaneSet::avx512)
-        sets.push_back(block::LaneSet::avx512);
+    std::vector<lane_path::LaneSet> sets{lane_path::LaneSet::sse2};
+    const lane_path::LaneSet widest = lane_path::widestLaneSet();
+    if (widest == lane_path::LaneSet::avx2 || widest == lane_path::LaneSet::avx512)
+        sets.push_back(lane_path::LaneSet::avx2);
+    if (widest == lane_path::LaneSet::avx512)
+        sets.push_back(lane_path::LaneSet::avx512);
     return sets;
 }
 
-std::string laneName(block::LaneSet lanes)
+std::string laneName(lane_path::LaneSet lanes)
 {
-    return lanes == block::LaneSet::avx512 ? "avx512" : lanes == block::LaneSet::avx2 ? "avx2" : "sse2";
+    return lanes == lane_path::LaneSet::avx512 ? "avx512" : lanes == lane_path::LaneSet::avx2 ? "avx2" : "sse2";
 }
 
 // A view whose Pan and Fader drift on every read, and that logs every read,
@@ -163,7 +165,7 @@ StereoEngineState seededStereo(std::uint32_t left, std::uint32_t right)
 // One call through the frame pipeline and one through the block path from
 // the same state; outputs and final states must agree bit for bit.
 template <typename Sample>
-void expectBlockMatchesFrames(block::LaneSet lanes, const StereoEngineState& start, const EngineParams& params,
+void expectBlockMatchesFrames(lane_path::LaneSet lanes, const StereoEngineState& start, const EngineParams& params,
                               const std::vector<Sample>& inL, const std::vector<Sample>& inR)
 {
     const ControlView view = viewOf(params);
@@ -174,7 +176,7 @@ void expectBlockMatchesFrames(block::LaneSet lanes, const StereoEngineState& sta
         scalar::processStereo32(reference, view, 44100.0, inL.data(), inR.data(), refL.data(), refR.data(), n);
     else
         scalar::processStereo64(reference, view, 44100.0, inL.data(), inR.data(), refL.data(), refR.data(), n);
-    block::processStereo(lanes, candidate, view, 44100.0, inL.data(), inR.data(), outL.data(), outR.data(), n);
+    lane_path::processStereo(lanes, candidate, view, 44100.0, inL.data(), inR.data(), outL.data(), outR.data(), n);
     EXPECT_TRUE(sameStream(refL, outL)) << "left";
     EXPECT_TRUE(sameStream(refR, outR)) << "right";
     EXPECT_TRUE(sameBits(reference, candidate)) << "final state";
@@ -204,7 +206,7 @@ const StereoCase kStereoCases[] = {
 // Runs the same sequence of calls through the frame pipeline, the literal
 // evaluation and the block path, then compares every output sample, the
 // final states and the control reads.
-void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
+void runStereoCase(const StereoCase& c, lane_path::LaneSet lanes, bool inPlace)
 {
     const std::vector<float> inL32 = variedSignal(11), inR32 = variedSignal(29);
     const std::vector<double> inL64 = variedSignal64(11), inR64 = variedSignal64(29);
@@ -251,7 +253,7 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
             }
             const auto* srcL = inPlace ? &outL[at] : &inL[at];
             const auto* srcR = inPlace ? &outR[at] : &inR[at];
-            block::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL[at], &outR[at],
+            lane_path::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL[at], &outR[at],
                                  frames);
         };
         if (wide)
@@ -285,7 +287,7 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
 
 TEST(FastPathStereo, MatchesFramePipelineBitForBit)
 {
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (const StereoCase& c : kStereoCases) {
             SCOPED_TRACE(laneName(lanes) + " " + c.name);
             runStereoCase(c, lanes, false);
@@ -294,7 +296,7 @@ TEST(FastPathStereo, MatchesFramePipelineBitForBit)
 
 TEST(FastPathStereo, InPlaceBuffersMatchFramePipeline)
 {
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (const StereoCase& c : kStereoCases) {
             SCOPED_TRACE(laneName(lanes) + " " + c.name);
             runStereoCase(c, lanes, true);
@@ -307,7 +309,7 @@ TEST(FastPathStereo, InPlaceBuffersMatchFramePipeline)
 TEST(FastPathStereo, OutputOverRightInputMatchesFramePipeline)
 {
     const std::vector<float> inL = variedSignal(3), inR = variedSignal(5);
-    for (block::LaneSet lanes : laneSets()) {
+    for (lane_path::LaneSet lanes : laneSets()) {
         SCOPED_TRACE(laneName(lanes));
         std::vector<float> refShared = inR, refR(inR.size()), shared = inR, outR(inR.size());
         StereoEngineState reference = seededStereo(123456789u, 987654321u), candidate = reference;
@@ -316,7 +318,7 @@ TEST(FastPathStereo, OutputOverRightInputMatchesFramePipeline)
         for (std::size_t at = 0; at < inL.size(); at += 700) {
             const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(700, inL.size() - at));
             scalar::processStereo32(reference, view, 44100.0, &inL[at], &refShared[at], &refShared[at], &refR[at], n);
-            block::processStereo(lanes, candidate, view, 44100.0, &inL[at], &shared[at], &shared[at], &outR[at], n);
+            lane_path::processStereo(lanes, candidate, view, 44100.0, &inL[at], &shared[at], &shared[at], &outR[at], n);
         }
         EXPECT_TRUE(sameStream(refShared, shared));
         EXPECT_TRUE(sameStream(refR, outR));
@@ -357,7 +359,7 @@ TEST(FastPathStereo, EntryPointsMatchFramePipeline)
 TEST(FastPathMono, MatchesFramePipelineBitForBit)
 {
     const std::vector<float> signal = variedSignal(41);
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (std::uint32_t stride : {1u, 2u, 3u})
             for (bool inPlace : {false, true}) {
                 SCOPED_TRACE(laneName(lanes) + " stride " + std::to_string(stride) + (inPlace ? " in place" : ""));
@@ -387,7 +389,7 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
                     velmora_literal::processMono32(literal, literalView, rate, &in[at * stride], &lit[at * stride], n,
                                                    stride);
                     const float* src = inPlace ? &out[at * stride] : &in[at * stride];
-                    block::processMono(lanes, candidate, candidateView, rate, src, &out[at * stride], n, stride);
+                    lane_path::processMono(lanes, candidate, candidateView, rate, src, &out[at * stride], n, stride);
                     at += n;
                 }
                 if (inPlace)  // untouched samples between frames are the input's
@@ -408,7 +410,7 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
 // case per place in a group of lanes and per shaper.
 TEST(FastPathStereo, NonFiniteResidualResetsHistoryAsFramePipeline)
 {
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (float mode : {0.0f, 0.3f, 0.8f, 1.0f})
             for (std::size_t at : {0u, 1u, 2u, 3u, 130u, 255u}) {
                 SCOPED_TRACE(laneName(lanes) + " mode " + std::to_string(mode) + " at " + std::to_string(at));
@@ -446,7 +448,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
     for (std::size_t i = 0; i < in.size(); ++i)
         if (i % 3 == 0)  // odd multiples of 2^-24: exact midpoints once scaled by 2^-126
             in[i] = static_cast<float>(static_cast<double>(2 * (i * 2654435761u % 4194304u) + 1) * 0x1p-24);
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (const GainCase& c : cases) {
             SCOPED_TRACE(laneName(lanes) + " " + c.name);
             std::vector<float> scaled(in);
@@ -465,7 +467,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
             monoReference.scheduler.curve[0] = start.scheduler.curve[0];
             MonoEngineState monoCandidate = monoReference;
             scalar::processMono32(monoReference, view, 44100.0, scaled.data(), refL.data(), in.size(), 1);
-            block::processMono(lanes, monoCandidate, view, 44100.0, scaled.data(), outL.data(), in.size(), 1);
+            lane_path::processMono(lanes, monoCandidate, view, 44100.0, scaled.data(), outL.data(), in.size(), 1);
             EXPECT_TRUE(sameStream(refL, outL)) << "mono";
         }
 }
@@ -510,9 +512,9 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
 
             if (m.bits == 0x0040u)
                 continue;
-            for (block::LaneSet lanes : laneSets()) {
+            for (lane_path::LaneSet lanes : laneSets()) {
                 StereoEngineState blockState = start;
-                block::processStereo(lanes, blockState, view, 44100.0, in.data(), in.data(), outL.data(),
+                lane_path::processStereo(lanes, blockState, view, 44100.0, in.data(), in.data(), outL.data(),
                                      outR.data(), n);
                 EXPECT_TRUE(sameStream(refR, outR)) << m.name << " " << laneName(lanes) << " gain " << gain;
             }
@@ -521,6 +523,6 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
     _mm_setcsr(saved);
 }
 
-#endif  // VELMORA_BLOCK_PATH
+#endif  // VELMORA_LANE_PATH
 
 }  // namespace

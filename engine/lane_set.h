@@ -1,0 +1,103 @@
+#pragma once
+
+#include "always_inline.h"
+#include "lane_path_available.h"
+
+#if VELMORA_LANE_PATH
+
+#include <xmmintrin.h>
+
+// Which lanes the processor offers, whether the lane path is exact in the
+// current floating-point mode, and the one place where a pass is compiled
+// for each instruction set.
+
+namespace velmora {
+namespace lane_path {
+
+// GCC for Windows cannot align the stack for 32- and 64-byte spills, so
+// there the wider lanes are compiled only when the assembler turns aligned
+// vector moves into unaligned ones (cmake/Numerics.cmake sets this up).
+#if !defined(_WIN32) || defined(VELMORA_UNALIGNED_VECTOR_MOVES)
+#define VELMORA_WIDE_LANES 1
+#else
+#define VELMORA_WIDE_LANES 0
+#endif
+
+enum class LaneSet { sse2, avx2, avx512 };
+
+// The widest lanes the processor has.
+inline LaneSet widestLaneSet()
+{
+#if VELMORA_WIDE_LANES
+    __builtin_cpu_init();
+#if !defined(VELMORA_NO_AVX512)  // for builds that must not lower the clock of older Intel cores
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return LaneSet::avx512;
+#endif
+    if (__builtin_cpu_supports("avx2"))
+        return LaneSet::avx2;
+#endif
+    return LaneSet::sse2;
+}
+
+// MXCSR bits: denormal inputs read as zero, denormal results flushed to zero.
+constexpr unsigned denormalsAreZero = 0x0040u;
+constexpr unsigned flushToZero = 0x8000u;
+
+// The lane passes read a 32-bit output's exponent by widening the float
+// back to double. With denormal inputs read as zero (DAZ) but denormal
+// results kept (no FTZ), that widening zeroes subnormal floats, which the
+// frame pipeline reads from the bits; in that rare mode the 32-bit entry
+// points keep to the frame pipeline.
+inline bool laneDitherExact()
+{
+    const unsigned csr = _mm_getcsr();
+    return (csr & denormalsAreZero) == 0 || (csr & flushToZero) != 0;
+}
+
+#define VELMORA_TARGET_AVX2 __attribute__((target("avx2")))
+#define VELMORA_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
+
+// A pass is an object with a VELMORA_INLINE member template run<W>() over
+// groups of W lanes; these compile it for one instruction set each.
+template <typename Pass>
+inline void runSse2(const Pass& pass)
+{
+    pass.template run<2>();
+}
+
+#if VELMORA_WIDE_LANES
+template <typename Pass>
+VELMORA_TARGET_AVX2 inline void runAvx2(const Pass& pass)
+{
+    pass.template run<4>();
+}
+
+template <typename Pass>
+VELMORA_TARGET_AVX512 inline void runAvx512(const Pass& pass)
+{
+    pass.template run<8>();
+}
+#endif
+
+// Runs the pass on the given lane set.
+template <typename Pass>
+inline void runOn([[maybe_unused]] LaneSet lanes, const Pass& pass)
+{
+#if VELMORA_WIDE_LANES
+    if (lanes == LaneSet::avx512) {
+        runAvx512(pass);
+        return;
+    }
+    if (lanes == LaneSet::avx2) {
+        runAvx2(pass);
+        return;
+    }
+#endif
+    runSse2(pass);
+}
+
+}  // namespace lane_path
+}  // namespace velmora
+
+#endif  // VELMORA_LANE_PATH
