@@ -3,12 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block_timing.h"
 #include "channel_chunk.h"
 #include "chunk_passes.h"
 #include "lane_path_available.h"
 #include "lane_set.h"
-#include "mode_blend.h"
+#include "frame.h"
 #include "mono_engine_state.h"
 #include "serial_fill.h"
 #include "stereo_engine_state.h"
@@ -70,14 +69,12 @@ template <typename Sample, typename View>
 inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& view, double sampleRate,
                           const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, std::int32_t frames)
 {
-    const double smooth = static_cast<double>(view.smooth());
-    const BlockTiming timing = beginBlock(sampleRate, smooth);
-    const ModeBlend blend = modeBlend(static_cast<double>(view.mode()));
+    const frame_detail::CallControls call = frame_detail::readCallControls(view, sampleRate);
     if (frames <= 0)
         return;
     const std::size_t total = static_cast<std::size_t>(frames);
     ChannelChunk chunks[2][2];  // [chunk being shaped or filled][channel]
-    SerialFill<2, StereoEngineState, View> fill(state, view, timing);
+    SerialFill<2, StereoEngineState, View> fill(state, view, call.timing);
     fill.begin(chunks[0], chunkAt(0, total));
     fill.finish();
     for (std::size_t done = 0, b = 0; done < total; b ^= 1) {
@@ -88,8 +85,8 @@ inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& v
         guardChunk(lanes, inL + done, n, left);
         guardChunk(lanes, inR + done, n, right);
         fill.begin(chunks[b ^ 1], chunkAt(done + n, total));
-        shapeChunk(lanes, left, n, outL + done, state.historyL, blend, fill);
-        shapeChunk(lanes, right, n, outR + done, state.historyR, blend, fill);
+        shapeChunk(lanes, left, n, outL + done, state.historyL, call.blend, fill);
+        shapeChunk(lanes, right, n, outR + done, state.historyR, call.blend, fill);
         fill.finish();
         done += n;
     }
@@ -101,16 +98,14 @@ template <typename View>
 inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view, double sampleRate, const float* in,
                         float* out, std::uint32_t frames, std::uint32_t stride)
 {
-    const double smooth = static_cast<double>(view.smooth());
-    const BlockTiming timing = beginBlock(sampleRate, smooth);
-    const ModeBlend blend = modeBlend(static_cast<double>(view.mode()));
+    const frame_detail::CallControls call = frame_detail::readCallControls(view, sampleRate);
     const std::size_t step = stride;
     const std::size_t total = frames;
     if (total == 0)
         return;
     ChannelChunk chunk[2][1];
     float strided[chunkFrames];
-    SerialFill<1, MonoEngineState, View> fill(state, view, timing);
+    SerialFill<1, MonoEngineState, View> fill(state, view, call.timing);
     fill.begin(chunk[0], chunkAt(0, total));
     fill.finish();
     for (std::size_t done = 0, b = 0; done < total; b ^= 1) {
@@ -124,9 +119,9 @@ inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view,
         guardChunk(lanes, source, n, chunk[b][0]);
         fill.begin(chunk[b ^ 1], chunkAt(done + n, total));
         if (step == 1) {
-            shapeChunk(lanes, chunk[b][0], n, out + done, state.history, blend, fill);
+            shapeChunk(lanes, chunk[b][0], n, out + done, state.history, call.blend, fill);
         } else {
-            shapeChunk(lanes, chunk[b][0], n, strided, state.history, blend, fill);
+            shapeChunk(lanes, chunk[b][0], n, strided, state.history, call.blend, fill);
             for (std::size_t i = 0; i < n; ++i)
                 out[(done + i) * step] = strided[i];
         }

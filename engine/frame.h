@@ -37,6 +37,20 @@ inline void readTargets(const View& view, double (&targets)[Channels])
     }
 }
 
+// What a call reads once at its start: Smooth (for the timing), then mode.
+struct CallControls {
+    BlockTiming timing;
+    ModeBlend blend;
+};
+
+template <typename View>
+inline CallControls readCallControls(const View& view, double sampleRate)
+{
+    const double smooth = static_cast<double>(view.smooth());
+    const BlockTiming timing = beginBlock(sampleRate, smooth);
+    return CallControls{timing, modeBlend(static_cast<double>(view.mode()))};
+}
+
 template <typename Wide>
 inline void storeSample(float& out, double x, const NoiseState& noise)
 {
@@ -96,9 +110,7 @@ inline void runCall(GainScheduler<Channels>& scheduler, Lane (&lanes)[Channels],
                     const Sample* const (&in)[Channels], Sample* const (&out)[Channels], std::uint32_t frames,
                     std::uint32_t stride)
 {
-    const double smooth = static_cast<double>(view.smooth());
-    const BlockTiming timing = beginBlock(sampleRate, smooth);
-    const ModeBlend blend = modeBlend(static_cast<double>(view.mode()));
+    const CallControls call = readCallControls(view, sampleRate);
     const std::size_t step = stride;
     for (std::size_t i = 0, offset = 0; i < frames; ++i, offset += step) {
         double x[Channels];
@@ -107,7 +119,7 @@ inline void runCall(GainScheduler<Channels>& scheduler, Lane (&lanes)[Channels],
             x[c] = static_cast<double>(in[c][offset]);
             outAt[c] = out[c] + offset;
         }
-        runFrame<Wide>(x, lanes, scheduler, timing, blend, view, outAt);
+        runFrame<Wide>(x, lanes, scheduler, call.timing, call.blend, view, outAt);
     }
 }
 
