@@ -54,7 +54,7 @@ const Signal& signal()
 }
 
 enum class Variant { stereo32, stereo64, mono32, stereo32Extended, mono32Extended };
-// The baseline, the engine's entry points, or the block path on one chosen
+// The baseline, the engine's entry points, or the lane path on one chosen
 // lane set (the entry points take the widest the processor has).
 enum class Path { baseline, engine, lanes };
 
@@ -168,10 +168,10 @@ struct Runner {
             const auto set = static_cast<lane_path::LaneSet>(lanes);
             if (variant == Variant::stereo32)
                 lane_path::processStereo(set, stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
-                                     outR32.data(), n);
+                                         outR32.data(), n);
             else if (variant == Variant::stereo64)
                 lane_path::processStereo(set, stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
-                                     outR64.data(), n);
+                                         outR64.data(), n);
             else
                 lane_path::processMono(set, mono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
             return;
@@ -422,7 +422,7 @@ public:
                             ns > 0 ? baseline(Variant::stereo64) / ns : 0.0);
         }
         if (!laneFigures.empty()) {
-            std::printf("\nBlock path by lane set (mode 0.75, steady controls):\n\n");
+            std::printf("\nLane path by lane set (mode 0.75, steady controls):\n\n");
             std::printf("| variant/lanes/block | ns/frame |\n|---|---|\n");
             for (const auto& [name, ns] : laneFigures)
                 std::printf("| %s | %.2f |\n", name.c_str(), ns);

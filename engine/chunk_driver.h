@@ -5,6 +5,7 @@
 
 #include "channel_chunk.h"
 #include "chunk_passes.h"
+#include "control_view.h"
 #include "lane_path_available.h"
 #include "lane_set.h"
 #include "frame.h"
@@ -66,7 +67,7 @@ inline std::size_t chunkAt(std::size_t done, std::size_t total)
 // Chunk by chunk: guard, then shape and store; the serial fill of the next
 // chunk runs interleaved with the lane passes of this one.
 template <typename Sample, typename View>
-inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& view, double sampleRate,
+void processStereo(LaneSet lanes, StereoEngineState& state, const View& view, double sampleRate,
                           const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, std::int32_t frames)
 {
     const frame_detail::CallControls call = frame_detail::readCallControls(view, sampleRate);
@@ -95,7 +96,7 @@ inline void processStereo(LaneSet lanes, StereoEngineState& state, const View& v
 
 // stride: distance in samples between consecutive frames; not 0.
 template <typename View>
-inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view, double sampleRate, const float* in,
+void processMono(LaneSet lanes, MonoEngineState& state, const View& view, double sampleRate, const float* in,
                         float* out, std::uint32_t frames, std::uint32_t stride)
 {
     const frame_detail::CallControls call = frame_detail::readCallControls(view, sampleRate);
@@ -130,6 +131,17 @@ inline void processMono(LaneSet lanes, MonoEngineState& state, const View& view,
     }
     fill.storeInto(state);
 }
+
+// The drivers over the adapters' ControlView, compiled once in the engine
+// library (process.cpp).
+#define VELMORA_LANE_DRIVERS(prefix)                                                                               \
+    prefix template void processStereo(LaneSet, StereoEngineState&, const ControlView&, double, const float*,      \
+                                       const float*, float*, float*, std::int32_t);                                \
+    prefix template void processStereo(LaneSet, StereoEngineState&, const ControlView&, double, const double*,     \
+                                       const double*, double*, double*, std::int32_t);                             \
+    prefix template void processMono(LaneSet, MonoEngineState&, const ControlView&, double, const float*, float*, \
+                                     std::uint32_t, std::uint32_t);
+VELMORA_LANE_DRIVERS(extern)
 
 }  // namespace lane_path
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "block_timing.h"
+#include "control_view.h"
 #include "dither.h"
 #include "gain_scheduler.h"
 #include "input_guard.h"
@@ -144,14 +145,14 @@ inline void runStereoCall(StereoEngineState& state, const View& view, double sam
 namespace scalar {
 
 template <typename Wide = DoubleWide, typename View>
-inline void processStereo32(StereoEngineState& state, const View& view, double sampleRate, const float* inL,
+void processStereo32(StereoEngineState& state, const View& view, double sampleRate, const float* inL,
                             const float* inR, float* outL, float* outR, std::int32_t frames)
 {
     frame_detail::runStereoCall<Wide>(state, view, sampleRate, inL, inR, outL, outR, frames);
 }
 
 template <typename Wide = DoubleWide, typename View>
-inline void processStereo64(StereoEngineState& state, const View& view, double sampleRate, const double* inL,
+void processStereo64(StereoEngineState& state, const View& view, double sampleRate, const double* inL,
                             const double* inR, double* outL, double* outR, std::int32_t frames)
 {
     frame_detail::runStereoCall<Wide>(state, view, sampleRate, inL, inR, outL, outR, frames);
@@ -159,7 +160,7 @@ inline void processStereo64(StereoEngineState& state, const View& view, double s
 
 // stride: distance in samples between consecutive frames of the channel.
 template <typename Wide = DoubleWide, typename View>
-inline void processMono32(MonoEngineState& state, const View& view, double sampleRate, const float* in, float* out,
+void processMono32(MonoEngineState& state, const View& view, double sampleRate, const float* in, float* out,
                           std::uint32_t frames, std::uint32_t stride)
 {
     frame_detail::Lane lanes[1] = {{state.history, state.noise}};
@@ -167,6 +168,18 @@ inline void processMono32(MonoEngineState& state, const View& view, double sampl
     float* const outs[1] = {out};
     frame_detail::runCall<Wide>(state.scheduler, lanes, view, sampleRate, ins, outs, frames, stride);
 }
+
+// The forms over the adapters' ControlView, compiled once in the engine
+// library (process.cpp).
+#define VELMORA_FRAME_PIPELINE_FORMS(prefix, Wide)                                                                \
+    prefix template void processStereo32<Wide>(StereoEngineState&, const ControlView&, double, const float*,      \
+                                               const float*, float*, float*, std::int32_t);                       \
+    prefix template void processStereo64<Wide>(StereoEngineState&, const ControlView&, double, const double*,     \
+                                               const double*, double*, double*, std::int32_t);                    \
+    prefix template void processMono32<Wide>(MonoEngineState&, const ControlView&, double, const float*, float*, \
+                                             std::uint32_t, std::uint32_t);
+VELMORA_FRAME_PIPELINE_FORMS(extern, DoubleWide)
+VELMORA_FRAME_PIPELINE_FORMS(extern, ExtendedWide)
 
 }  // namespace scalar
 }  // namespace velmora

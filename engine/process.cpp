@@ -10,6 +10,18 @@
 #endif
 
 namespace velmora {
+
+namespace scalar {
+VELMORA_FRAME_PIPELINE_FORMS(, DoubleWide)
+VELMORA_FRAME_PIPELINE_FORMS(, ExtendedWide)
+}  // namespace scalar
+
+#if VELMORA_LANE_PATH
+namespace lane_path {
+VELMORA_LANE_DRIVERS()
+}  // namespace lane_path
+#endif
+
 namespace {
 
 // The lane path takes double precision. Its 32-bit dither needs a denormal

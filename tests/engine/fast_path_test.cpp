@@ -1,4 +1,4 @@
-// The block-split double-precision path against the frame-by-frame pipeline
+// The double-precision lane path against the frame-by-frame pipeline
 // and the literal evaluation: whole output streams and final states, bit for
 // bit, on every lane set the processor offers.
 
@@ -111,7 +111,7 @@ std::vector<double> variedSignal64(std::uint32_t seed)
     return out;
 }
 
-// Around the block path's chunk boundaries (chunks of 32, 48, 72 and 104
+// Around the lane path's chunk boundaries (chunks of 32, 48, 72 and 104
 // frames, then of 128: 32, 80, 152, 256 and 384 end exactly on one).
 const std::int32_t kBlockSizes[] = {0, 1, 7, 31, 32, 33, 80, 81, 152, 153, 255, 256, 257, 384, 512, 4096};
 const float kModes[] = {0.0f, 0.25f, 0.5f, 0.50000006f, 0.75f, 1.0f, 1.5f, -0.25f, 0.1f, 0.9f, kNan};
@@ -162,11 +162,12 @@ StereoEngineState seededStereo(std::uint32_t left, std::uint32_t right)
     return state;
 }
 
-// One call through the frame pipeline and one through the block path from
+// One call through the frame pipeline and one through the lane path from
 // the same state; outputs and final states must agree bit for bit.
 template <typename Sample>
-void expectBlockMatchesFrames(lane_path::LaneSet lanes, const StereoEngineState& start, const EngineParams& params,
-                              const std::vector<Sample>& inL, const std::vector<Sample>& inR)
+void expectLanePathMatchesFrames(lane_path::LaneSet lanes, const StereoEngineState& start,
+                                 const EngineParams& params, const std::vector<Sample>& inL,
+                                 const std::vector<Sample>& inR)
 {
     const ControlView view = viewOf(params);
     const std::int32_t n = static_cast<std::int32_t>(inL.size());
@@ -204,7 +205,7 @@ const StereoCase kStereoCases[] = {
 };
 
 // Runs the same sequence of calls through the frame pipeline, the literal
-// evaluation and the block path, then compares every output sample, the
+// evaluation and the lane path, then compares every output sample, the
 // final states and the control reads.
 void runStereoCase(const StereoCase& c, lane_path::LaneSet lanes, bool inPlace)
 {
@@ -226,6 +227,7 @@ void runStereoCase(const StereoCase& c, lane_path::LaneSet lanes, bool inPlace)
     literal.wordR = reference.noiseR.word;
     EngineParams params;
     DriftingView referenceView(params), candidateView(params), literalView(params);
+    const ControlView referenceControls = viewOf(referenceView), candidateControls = viewOf(candidateView);
 
     std::vector<bool> wideAt(total);
     std::size_t at = 0;
@@ -241,20 +243,20 @@ void runStereoCase(const StereoCase& c, lane_path::LaneSet lanes, bool inPlace)
         auto call = [&](const auto& inL, const auto& inR, auto& refL, auto& refR, auto& outL, auto& outR, auto& litL,
                         auto& litR) {
             if constexpr (std::is_same<typename std::decay_t<decltype(inL)>::value_type, float>::value) {
-                scalar::processStereo32(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
+                scalar::processStereo32(reference, referenceControls, c.sampleRate, &inL[at], &inR[at], &refL[at],
                                         &refR[at], frames);
                 velmora_literal::processStereo32(literal, literalView, c.sampleRate, &inL[at], &inR[at], &litL[at],
                                                  &litR[at], frames);
             } else {
-                scalar::processStereo64(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
+                scalar::processStereo64(reference, referenceControls, c.sampleRate, &inL[at], &inR[at], &refL[at],
                                         &refR[at], frames);
                 velmora_literal::processStereo64(literal, literalView, c.sampleRate, &inL[at], &inR[at], &litL[at],
                                                  &litR[at], frames);
             }
             const auto* srcL = inPlace ? &outL[at] : &inL[at];
             const auto* srcR = inPlace ? &outR[at] : &inR[at];
-            lane_path::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL[at], &outR[at],
-                                 frames);
+            lane_path::processStereo(lanes, candidate, candidateControls, c.sampleRate, srcL, srcR, &outL[at],
+                                     &outR[at], frames);
         };
         if (wide)
             call(inL64, inR64, refL64, refR64, outL64, outR64, litL64, litR64);
@@ -304,7 +306,7 @@ TEST(FastPathStereo, InPlaceBuffersMatchFramePipeline)
 }
 
 // The left output buffer is the right input buffer: each frame still reads
-// both inputs before writing, so the block path must read a whole chunk of
+// both inputs before writing, so the lane path must read a whole chunk of
 // both channels before any output of it.
 TEST(FastPathStereo, OutputOverRightInputMatchesFramePipeline)
 {
@@ -375,6 +377,8 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
                 literal.word = reference.noise.word;
                 EngineParams params;
                 DriftingView referenceView(params), candidateView(params), literalView(params);
+                const ControlView referenceControls = viewOf(referenceView);
+                const ControlView candidateControls = viewOf(candidateView);
                 std::size_t at = 0;
                 for (std::size_t k = 0; at < frames; ++k) {
                     const Control control = controlFor(k, kNan, true);
@@ -384,12 +388,13 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
                         kBlockSizes[(k * 5 + 1) % (sizeof kBlockSizes / sizeof kBlockSizes[0])]);
                     n = static_cast<std::uint32_t>(std::min<std::size_t>(n, frames - at));
                     const double rate = k % 4 == 3 ? 96000.0 : 44100.0;
-                    scalar::processMono32(reference, referenceView, rate, &in[at * stride], &ref[at * stride], n,
+                    scalar::processMono32(reference, referenceControls, rate, &in[at * stride], &ref[at * stride], n,
                                           stride);
                     velmora_literal::processMono32(literal, literalView, rate, &in[at * stride], &lit[at * stride], n,
                                                    stride);
                     const float* src = inPlace ? &out[at * stride] : &in[at * stride];
-                    lane_path::processMono(lanes, candidate, candidateView, rate, src, &out[at * stride], n, stride);
+                    lane_path::processMono(lanes, candidate, candidateControls, rate, src, &out[at * stride], n,
+                                           stride);
                     at += n;
                 }
                 if (inPlace)  // untouched samples between frames are the input's
@@ -420,7 +425,7 @@ TEST(FastPathStereo, NonFiniteResidualResetsHistoryAsFramePipeline)
                 StereoEngineState start = seededStereo(77u, 99u);
                 start.scheduler.curve[0].gain = start.scheduler.curve[0].target = 1.0;
                 start.scheduler.curve[1].gain = start.scheduler.curve[1].target = 3.0;
-                expectBlockMatchesFrames(lanes, start, EngineParams{mode, 1.0f, 0.5f, 1.0f}, in, in);
+                expectLanePathMatchesFrames(lanes, start, EngineParams{mode, 1.0f, 0.5f, 1.0f}, in, in);
             }
 }
 
@@ -459,7 +464,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
                 curve.gain = curve.target = curve.prevTarget = curve.olderTarget = c.gain;
             const EngineParams params{kNan, 1.0f, 0.5f, 1.0f};
             const ControlView view = viewOf(params);
-            expectBlockMatchesFrames(lanes, start, params, scaled, in);
+            expectLanePathMatchesFrames(lanes, start, params, scaled, in);
 
             std::vector<float> refL(in.size()), outL(in.size());
             MonoEngineState monoReference;
@@ -474,7 +479,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
 
 // Hosts run with denormals flushed (FTZ), read as zero (DAZ), both or
 // neither. The entry points must match the frame pipeline in every mode;
-// the block path itself in every mode but DAZ alone, which they route to the
+// the lane path itself in every mode but DAZ alone, which they route to the
 // frame pipeline.
 TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
 {
@@ -513,9 +518,9 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
             if (m.bits == 0x0040u)
                 continue;
             for (lane_path::LaneSet lanes : laneSets()) {
-                StereoEngineState blockState = start;
-                lane_path::processStereo(lanes, blockState, view, 44100.0, in.data(), in.data(), outL.data(),
-                                     outR.data(), n);
+                StereoEngineState laneState = start;
+                lane_path::processStereo(lanes, laneState, view, 44100.0, in.data(), in.data(), outL.data(),
+                                         outR.data(), n);
                 EXPECT_TRUE(sameStream(refR, outR)) << m.name << " " << laneName(lanes) << " gain " << gain;
             }
         }
