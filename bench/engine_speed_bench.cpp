@@ -278,12 +278,8 @@ void benchNoiseWords(benchmark::State& state)
 // multiplications the series needs (a2, ten powers, ten terms per sample)
 // cannot be shared or fused.
 struct BusSeriesPass {
-    const double* x;
-    double* y;
-    std::size_t n;
-
     template <int W>
-    VELMORA_INLINE void run() const
+    static VELMORA_INLINE void run(const double* x, double* y, std::size_t n)
     {
         using L = lanes::Lanes<W>;
         for (std::size_t i = 0; i + W <= n; i += W)
@@ -300,8 +296,8 @@ void benchBusSeries(benchmark::State& state)
     const lane_path::LaneSet lanes = lane_path::widestLaneSet();
     SignalCursor cursor;
     for (auto _ : state) {
-        lane_path::runOn(lanes, BusSeriesPass{&s.left64[cursor.at], out.data(), block});
-        lane_path::runOn(lanes, BusSeriesPass{&s.right64[cursor.at], out.data(), block});
+        lane_path::runOn<BusSeriesPass>(lanes, &s.left64[cursor.at], out.data(), block);
+        lane_path::runOn<BusSeriesPass>(lanes, &s.right64[cursor.at], out.data(), block);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         cursor.advance(block);

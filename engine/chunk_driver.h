@@ -67,8 +67,8 @@ inline std::size_t chunkAt(std::size_t done, std::size_t total)
 // Chunk by chunk: guard, then shape and store; the serial fill of the next
 // chunk runs interleaved with the lane passes of this one.
 template <typename Sample, typename View>
-void processStereo(LaneSet lanes, StereoEngineState& state, const View& view, double sampleRate,
-                          const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, std::int32_t frames)
+void processStereo(LaneSet lanes, StereoEngineState& state, const View& view, double sampleRate, const Sample* inL,
+                   const Sample* inR, Sample* outL, Sample* outR, std::int32_t frames)
 {
     const frame_detail::CallControls call = frame_detail::readCallControls(view, sampleRate);
     if (frames <= 0)
@@ -97,7 +97,7 @@ void processStereo(LaneSet lanes, StereoEngineState& state, const View& view, do
 // stride: distance in samples between consecutive frames; not 0.
 template <typename View>
 void processMono(LaneSet lanes, MonoEngineState& state, const View& view, double sampleRate, const float* in,
-                        float* out, std::uint32_t frames, std::uint32_t stride)
+                 float* out, std::uint32_t frames, std::uint32_t stride)
 {
     const frame_detail::CallControls call = frame_detail::readCallControls(view, sampleRate);
     const std::size_t step = stride;

@@ -23,14 +23,9 @@
 namespace velmora {
 namespace lane_path {
 
-template <typename Sample>
 struct GuardPass {
-    const Sample* in;
-    std::size_t frames;
-    ChannelChunk& chunk;
-
-    template <int W>
-    VELMORA_INLINE void run() const
+    template <int W, typename Sample>
+    static VELMORA_INLINE void run(const Sample* in, std::size_t frames, ChannelChunk& chunk)
     {
         guardChunkLanes<W>(in, frames, chunk);
     }
@@ -39,7 +34,7 @@ struct GuardPass {
 template <typename Sample>
 inline void guardChunk(LaneSet lanes, const Sample* in, std::size_t frames, ChannelChunk& chunk)
 {
-    runOn(lanes, GuardPass<Sample>{in, frames, chunk});
+    runOn<GuardPass>(lanes, in, frames, chunk);
 }
 
 // One frame of one channel from the chunk arrays, through the scalar stages.
@@ -161,17 +156,11 @@ VELMORA_INLINE void shapeChunkLanes(const ChannelChunk& chunk, std::size_t frame
     shapeFrames<S>(chunk, grouped, frames, out, history, blend);
 }
 
-template <Shaper S, typename Sample, typename Fill>
+template <Shaper S>
 struct ShapePass {
-    const ChannelChunk& chunk;
-    std::size_t frames;
-    Sample* out;
-    ResidualHistory& history;
-    const ModeBlend& blend;
-    Fill& fill;
-
-    template <int W>
-    VELMORA_INLINE void run() const
+    template <int W, typename Sample, typename Fill>
+    static VELMORA_INLINE void run(const ChannelChunk& chunk, std::size_t frames, Sample* out,
+                                   ResidualHistory& history, const ModeBlend& blend, Fill& fill)
     {
         shapeChunkLanes<W, S>(chunk, frames, out, history, blend, fill);
     }
@@ -181,7 +170,7 @@ template <Shaper S, typename Sample, typename Fill>
 inline void shapeChunkAs(LaneSet lanes, const ChannelChunk& chunk, std::size_t frames, Sample* out,
                          ResidualHistory& history, const ModeBlend& blend, Fill& fill)
 {
-    runOn(lanes, ShapePass<S, Sample, Fill>{chunk, frames, out, history, blend, fill});
+    runOn<ShapePass<S>>(lanes, chunk, frames, out, history, blend, fill);
 }
 
 template <typename Sample, typename Fill>

@@ -145,15 +145,15 @@ inline void runStereoCall(StereoEngineState& state, const View& view, double sam
 namespace scalar {
 
 template <typename Wide = DoubleWide, typename View>
-void processStereo32(StereoEngineState& state, const View& view, double sampleRate, const float* inL,
-                            const float* inR, float* outL, float* outR, std::int32_t frames)
+void processStereo32(StereoEngineState& state, const View& view, double sampleRate, const float* inL, const float* inR,
+                     float* outL, float* outR, std::int32_t frames)
 {
     frame_detail::runStereoCall<Wide>(state, view, sampleRate, inL, inR, outL, outR, frames);
 }
 
 template <typename Wide = DoubleWide, typename View>
 void processStereo64(StereoEngineState& state, const View& view, double sampleRate, const double* inL,
-                            const double* inR, double* outL, double* outR, std::int32_t frames)
+                     const double* inR, double* outL, double* outR, std::int32_t frames)
 {
     frame_detail::runStereoCall<Wide>(state, view, sampleRate, inL, inR, outL, outR, frames);
 }
@@ -161,7 +161,7 @@ void processStereo64(StereoEngineState& state, const View& view, double sampleRa
 // stride: distance in samples between consecutive frames of the channel.
 template <typename Wide = DoubleWide, typename View>
 void processMono32(MonoEngineState& state, const View& view, double sampleRate, const float* in, float* out,
-                          std::uint32_t frames, std::uint32_t stride)
+                   std::uint32_t frames, std::uint32_t stride)
 {
     frame_detail::Lane lanes[1] = {{state.history, state.noise}};
     const float* const ins[1] = {in};

@@ -58,43 +58,46 @@ inline bool laneDitherExact()
 #define VELMORA_TARGET_AVX2 __attribute__((target("avx2")))
 #define VELMORA_TARGET_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
 
-// A pass is an object with a VELMORA_INLINE member template run<W>() over
-// groups of W lanes; these compile it for one instruction set each.
-template <typename Pass>
-inline void runSse2(const Pass& pass)
+// A pass is a type with a VELMORA_INLINE static member template run<W>
+// over groups of W lanes; these compile it for one instruction set each.
+// The arguments go by reference straight through: the compiler then sees
+// that the callee keeps none of them, so the caller's locals stay in
+// registers around it.
+template <typename Pass, typename... Args>
+inline void runSse2(Args&&... args)
 {
-    pass.template run<2>();
+    Pass::template run<2>(static_cast<Args&&>(args)...);
 }
 
 #if VELMORA_WIDE_LANES
-template <typename Pass>
-VELMORA_TARGET_AVX2 inline void runAvx2(const Pass& pass)
+template <typename Pass, typename... Args>
+VELMORA_TARGET_AVX2 inline void runAvx2(Args&&... args)
 {
-    pass.template run<4>();
+    Pass::template run<4>(static_cast<Args&&>(args)...);
 }
 
-template <typename Pass>
-VELMORA_TARGET_AVX512 inline void runAvx512(const Pass& pass)
+template <typename Pass, typename... Args>
+VELMORA_TARGET_AVX512 inline void runAvx512(Args&&... args)
 {
-    pass.template run<8>();
+    Pass::template run<8>(static_cast<Args&&>(args)...);
 }
 #endif
 
 // Runs the pass on the given lane set.
-template <typename Pass>
-inline void runOn([[maybe_unused]] LaneSet lanes, const Pass& pass)
+template <typename Pass, typename... Args>
+inline void runOn([[maybe_unused]] LaneSet lanes, Args&&... args)
 {
 #if VELMORA_WIDE_LANES
     if (lanes == LaneSet::avx512) {
-        runAvx512(pass);
+        runAvx512<Pass>(static_cast<Args&&>(args)...);
         return;
     }
     if (lanes == LaneSet::avx2) {
-        runAvx2(pass);
+        runAvx2<Pass>(static_cast<Args&&>(args)...);
         return;
     }
 #endif
-    runSse2(pass);
+    runSse2<Pass>(static_cast<Args&&>(args)...);
 }
 
 }  // namespace lane_path
