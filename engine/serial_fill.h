@@ -19,18 +19,19 @@ namespace velmora {
 namespace lane_path {
 
 // spreadRight with the shortest dependency chain: the right word is the
-// serial fill's critical path. The two range tests fold into one unsigned
-// compare (left - right + 2^30 - 1 < 2^31 - 1 exactly when the words lie
-// within 2^30 of each other), and a conditional move keeps the branch out.
+// serial fill's critical path. With D = spreadDistance the two range tests
+// fold into one unsigned compare (left - right + D - 1 < 2D - 1 exactly
+// when the words lie within D of each other), and a conditional move keeps
+// the branch out.
 VELMORA_INLINE void spreadRightShort(const NoiseState& left, NoiseState& right)
 {
     NoiseState stepped = right;
     stepNoise(stepped);
     std::uint32_t word = right.word;
-    const std::uint32_t offset = left.word - right.word + 0x3FFFFFFFu;
+    const std::uint32_t offset = left.word - right.word + (spreadDistance - 1u);
     __asm__("cmpl %[limit], %[offset]\n\tcmovbl %[stepped], %[word]"
             : [word] "+r"(word)
-            : [offset] "r"(offset), [limit] "i"(0x7FFFFFFF), [stepped] "r"(stepped.word)
+            : [offset] "r"(offset), [limit] "i"(2u * spreadDistance - 1u), [stepped] "r"(stepped.word)
             : "cc");
     right.word = word;
 }
