@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "always_inline.h"
 #include "lane_path_available.h"
 
@@ -66,20 +68,20 @@ inline bool laneDitherExact()
 template <typename Pass, typename... Args>
 inline void runSse2(Args&&... args)
 {
-    Pass::template run<2>(static_cast<Args&&>(args)...);
+    Pass::template run<2>(std::forward<Args>(args)...);
 }
 
 #if VELMORA_WIDE_LANES
 template <typename Pass, typename... Args>
 VELMORA_TARGET_AVX2 inline void runAvx2(Args&&... args)
 {
-    Pass::template run<4>(static_cast<Args&&>(args)...);
+    Pass::template run<4>(std::forward<Args>(args)...);
 }
 
 template <typename Pass, typename... Args>
 VELMORA_TARGET_AVX512 inline void runAvx512(Args&&... args)
 {
-    Pass::template run<8>(static_cast<Args&&>(args)...);
+    Pass::template run<8>(std::forward<Args>(args)...);
 }
 #endif
 
@@ -89,15 +91,15 @@ inline void runOn([[maybe_unused]] LaneSet lanes, Args&&... args)
 {
 #if VELMORA_WIDE_LANES
     if (lanes == LaneSet::avx512) {
-        runAvx512<Pass>(static_cast<Args&&>(args)...);
+        runAvx512<Pass>(std::forward<Args>(args)...);
         return;
     }
     if (lanes == LaneSet::avx2) {
-        runAvx2<Pass>(static_cast<Args&&>(args)...);
+        runAvx2<Pass>(std::forward<Args>(args)...);
         return;
     }
 #endif
-    runSse2<Pass>(static_cast<Args&&>(args)...);
+    runSse2<Pass>(std::forward<Args>(args)...);
 }
 
 }  // namespace lane_path
