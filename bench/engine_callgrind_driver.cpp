@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/frame.h"
+#include "engine/lane_set.h"
 #include "engine/velmora_engine.h"
 
 #if __has_include("support/literal_reference.h")
@@ -119,11 +121,11 @@ int main(int argc, char** argv)
                 base::processMono32(baseMono, view, 44100.0, &inL[at], &outL[at], un, 1u);
         }
     }
-#if VELMORA_BLOCK_PATH
-    const block::LaneSet lanes = block::widestLaneSet();
-    const char* laneName = lanes == block::LaneSet::avx512 ? "avx512"
-                           : lanes == block::LaneSet::avx2 ? "avx2"
-                           : lanes == block::LaneSet::neon ? "neon"
+#if VELMORA_LANE_PATH
+    const lane_path::LaneSet lanes = lane_path::widestLaneSet();
+    const char* laneName = lanes == lane_path::LaneSet::avx512 ? "avx512"
+                           : lanes == lane_path::LaneSet::avx2 ? "avx2"
+                           : lanes == lane_path::LaneSet::neon ? "neon"
                                                             : "sse2";
 #else
     const char* laneName = "none";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/chunk_driver.h"
+#include "engine/frame.h"
 #include "engine/velmora_engine.h"
 
 #include "support/literal_reference.h"
@@ -52,7 +54,7 @@ const Signal& signal()
 }
 
 enum class Variant { stereo32, stereo64, mono32, stereo32Extended, mono32Extended };
-// The baseline, the engine's entry points, or the block path on one chosen
+// The baseline, the engine's entry points, or the lane path on one chosen
 // lane set (the entry points take the widest the processor has).
 enum class Path { baseline, engine, lanes };
 
@@ -142,7 +144,7 @@ void reportNsPerFrame(benchmark::State& state, double frames)
 struct Runner {
     Variant variant;
     Path path;
-    int lanes = 0;  // a block::LaneSet, for Path::lanes
+    int lanes = 0;  // a lane_path::LaneSet, for Path::lanes
     StereoEngineState stereo = freshStereo();
     MonoEngineState mono = freshMono();
     BaselineStereo baselineStereo = freshBaselineStereo();
@@ -161,17 +163,17 @@ struct Runner {
         const ControlView view = viewOf(params);
         const std::int32_t n = static_cast<std::int32_t>(frames);
         const std::uint32_t un = static_cast<std::uint32_t>(frames);
-#if VELMORA_BLOCK_PATH
+#if VELMORA_LANE_PATH
         if (path == Path::lanes) {
-            const auto set = static_cast<block::LaneSet>(lanes);
+            const auto set = static_cast<lane_path::LaneSet>(lanes);
             if (variant == Variant::stereo32)
-                block::processStereo(set, stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
-                                     outR32.data(), n);
+                lane_path::processStereo(set, stereo, view, kRate, &s.left32[at], &s.right32[at], outL32.data(),
+                                         outR32.data(), n);
             else if (variant == Variant::stereo64)
-                block::processStereo(set, stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
-                                     outR64.data(), n);
+                lane_path::processStereo(set, stereo, view, kRate, &s.left64[at], &s.right64[at], outL64.data(),
+                                         outR64.data(), n);
             else
-                block::processMono(set, mono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
+                lane_path::processMono(set, mono, view, kRate, &s.left32[at], outL32.data(), un, 1u);
             return;
         }
 #endif
@@ -257,8 +259,8 @@ void benchNoiseWords(benchmark::State& state)
         for (std::size_t i = 0; i < block; ++i) {
             stepNoise(left);
             stepNoise(right);
-#if VELMORA_BLOCK_PATH
-            block::spreadRightShort(left, right);
+#if VELMORA_LANE_PATH
+            lane_path::spreadRightShort(left, right);
 #else
             spreadRight(left, right);
 #endif
@@ -271,43 +273,31 @@ void benchNoiseWords(benchmark::State& state)
     reportNsPerFrame(state, frames);
 }
 
-#if VELMORA_BLOCK_PATH
+#if VELMORA_LANE_PATH
 // The bus series alone, both channels of a frame, on the widest lanes: the
 // multiplications the series needs (a2, ten powers, ten terms per sample)
 // cannot be shared or fused.
-template <int W>
-VELMORA_INLINE void busSeriesOver(const double* x, double* y, std::size_t n)
-{
-    using L = lanes::Lanes<W>;
-    for (std::size_t i = 0; i + W <= n; i += W)
-        L::store(y + i, block::seriesLanes<L, false>(L::load(x + i), shaper_detail::busLimit,
-                                                     shaper_detail::busCoefficients));
-}
-void busSeriesSse2(const double* x, double* y, std::size_t n) { busSeriesOver<2>(x, y, n); }
-#if VELMORA_WIDE_LANES
-__attribute__((target("avx2"))) void busSeriesAvx2(const double* x, double* y, std::size_t n)
-{
-    busSeriesOver<4>(x, y, n);
-}
-VELMORA_TARGET_AVX512 void busSeriesAvx512(const double* x, double* y, std::size_t n) { busSeriesOver<8>(x, y, n); }
-#endif
+struct BusSeriesPass {
+    template <int W>
+    static VELMORA_INLINE void run(const double* x, double* y, std::size_t n)
+    {
+        using L = lanes::Lanes<W>;
+        for (std::size_t i = 0; i + W <= n; i += W)
+            L::store(y + i, lane_path::seriesLanes<L, false>(L::load(x + i), shaper_detail::busLimit,
+                                                             shaper_detail::busCoefficients));
+    }
+};
 
 void benchBusSeries(benchmark::State& state)
 {
     const std::size_t block = static_cast<std::size_t>(state.range(0));
     const Signal& s = signal();
     std::vector<double> out(block);
-    void (*series)(const double*, double*, std::size_t) = busSeriesSse2;
-#if VELMORA_WIDE_LANES
-    if (block::widestLaneSet() == block::LaneSet::avx512)
-        series = busSeriesAvx512;
-    else if (block::widestLaneSet() == block::LaneSet::avx2)
-        series = busSeriesAvx2;
-#endif
+    const lane_path::LaneSet lanes = lane_path::widestLaneSet();
     SignalCursor cursor;
     for (auto _ : state) {
-        series(&s.left64[cursor.at], out.data(), block);
-        series(&s.right64[cursor.at], out.data(), block);
+        lane_path::runOn<BusSeriesPass>(lanes, &s.left64[cursor.at], out.data(), block);
+        lane_path::runOn<BusSeriesPass>(lanes, &s.right64[cursor.at], out.data(), block);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
         cursor.advance(block);
@@ -330,12 +320,12 @@ struct NoSerialWork {
 void benchLanePasses(benchmark::State& state)
 {
     const Signal& s = signal();
-    const block::LaneSet lanes = block::widestLaneSet();
-    const block::ModeBlend blend = block::modeBlend(0.75);
-    block::ChannelChunk chunks[2];
-    for (block::ChannelChunk& chunk : chunks) {
+    const lane_path::LaneSet lanes = lane_path::widestLaneSet();
+    const ModeBlend blend = modeBlend(0.75);
+    lane_path::ChannelChunk chunks[2];
+    for (lane_path::ChannelChunk& chunk : chunks) {
         NoiseState word{0x12345678u};
-        for (std::size_t i = 0; i <= block::chunkFrames; ++i) {
+        for (std::size_t i = 0; i <= lane_path::chunkFrames; ++i) {
             chunk.rawWord[i] = word.word;
             stepNoise(word);
         }
@@ -343,20 +333,20 @@ void benchLanePasses(benchmark::State& state)
             gain = 0.9;
     }
     ResidualHistory history[2];
-    std::vector<double> outL(block::chunkFrames), outR(block::chunkFrames);
+    std::vector<double> outL(lane_path::chunkFrames), outR(lane_path::chunkFrames);
     NoSerialWork none;
     SignalCursor cursor;
     for (auto _ : state) {
-        block::guardChunk(lanes, &s.left64[cursor.at], block::chunkFrames, chunks[0]);
-        block::guardChunk(lanes, &s.right64[cursor.at], block::chunkFrames, chunks[1]);
-        block::shapeChunk(lanes, chunks[0], block::chunkFrames, outL.data(), history[0], blend, none);
-        block::shapeChunk(lanes, chunks[1], block::chunkFrames, outR.data(), history[1], blend, none);
+        lane_path::guardChunk(lanes, &s.left64[cursor.at], lane_path::chunkFrames, chunks[0]);
+        lane_path::guardChunk(lanes, &s.right64[cursor.at], lane_path::chunkFrames, chunks[1]);
+        lane_path::shapeChunk(lanes, chunks[0], lane_path::chunkFrames, outL.data(), history[0], blend, none);
+        lane_path::shapeChunk(lanes, chunks[1], lane_path::chunkFrames, outR.data(), history[1], blend, none);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
-        cursor.advance(block::chunkFrames);
+        cursor.advance(lane_path::chunkFrames);
     }
-    reportNsPerFrame(state, cursor.frames(block::chunkFrames));
+    reportNsPerFrame(state, cursor.frames(lane_path::chunkFrames));
 }
 #endif
 
@@ -428,7 +418,7 @@ public:
                             ns > 0 ? baseline(Variant::stereo64) / ns : 0.0);
         }
         if (!laneFigures.empty()) {
-            std::printf("\nBlock path by lane set (mode 0.75, steady controls):\n\n");
+            std::printf("\nLane path by lane set (mode 0.75, steady controls):\n\n");
             std::printf("| variant/lanes/block | ns/frame |\n|---|---|\n");
             for (const auto& [name, ns] : laneFigures)
                 std::printf("| %s | %.2f |\n", name.c_str(), ns);
@@ -464,17 +454,17 @@ int main(int argc, char** argv)
                     }
                     b->MinTime(0.05);
                 }
-#if VELMORA_BLOCK_PATH
-    const block::LaneSet widest = block::widestLaneSet();
-    std::vector<std::pair<block::LaneSet, const char*>> laneSets;
-    if (widest == block::LaneSet::neon)
-        laneSets.push_back({block::LaneSet::neon, "neon"});
+#if VELMORA_LANE_PATH
+    const lane_path::LaneSet widest = lane_path::widestLaneSet();
+    std::vector<std::pair<lane_path::LaneSet, const char*>> laneSets;
+    if (widest == lane_path::LaneSet::neon)
+        laneSets.push_back({lane_path::LaneSet::neon, "neon"});
     else
-        laneSets.push_back({block::LaneSet::sse2, "sse2"});
-    if (widest == block::LaneSet::avx2 || widest == block::LaneSet::avx512)
-        laneSets.push_back({block::LaneSet::avx2, "avx2"});
-    if (widest == block::LaneSet::avx512)
-        laneSets.push_back({block::LaneSet::avx512, "avx512"});
+        laneSets.push_back({lane_path::LaneSet::sse2, "sse2"});
+    if (widest == lane_path::LaneSet::avx2 || widest == lane_path::LaneSet::avx512)
+        laneSets.push_back({lane_path::LaneSet::avx2, "avx2"});
+    if (widest == lane_path::LaneSet::avx512)
+        laneSets.push_back({lane_path::LaneSet::avx512, "avx512"});
     for (Variant variant : {Variant::stereo32, Variant::stereo64, Variant::mono32})
         for (const auto& [lanes, laneName] : laneSets) {
             const std::string name = std::string("lanes/") + variantName(variant) + "/" + laneName;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "noise_state.h"
 #include "precision.h"
@@ -39,6 +38,15 @@ inline double powerOfTwo(int k)
 
 }  // namespace dither_detail
 
+// The dither term is ((word - ditherCentre) * ditherScale) * 2^(e + ditherExponentOffset)
+// for a 32-bit output of exponent e.
+constexpr double ditherCentre = 2147483647.0;
+constexpr int ditherExponentOffset = 62;
+// The scale, held to the wide type's own precision (rounded to double it
+// is the double nearest 3.553e-44).
+template <typename Wide>
+constexpr Wide ditherScale = static_cast<Wide>(3.553e-44L);
+
 // Rounds v to float after adding a noise term scaled to v's own float
 // exponent; the term only decides near-ties between adjacent floats.
 template <typename Wide = DoubleWide>
@@ -46,11 +54,8 @@ inline float ditherToFloat(double v, const NoiseState& noise)
 {
     using namespace dither_detail;
     const int e = floatExponent(static_cast<float>(v));
-    const Wide centred = static_cast<Wide>(noise.word) - static_cast<Wide>(2147483647.0);
-    // The constant is held to the wide type's own precision.
-    const Wide scale = std::is_same<Wide, double>::value ? static_cast<Wide>(3.553e-44)
-                                                         : static_cast<Wide>(3.553e-44L);
-    const Wide term = (centred * scale) * static_cast<Wide>(powerOfTwo(e + 62));
+    const Wide centred = static_cast<Wide>(noise.word) - static_cast<Wide>(ditherCentre);
+    const Wide term = (centred * ditherScale<Wide>) * static_cast<Wide>(powerOfTwo(e + ditherExponentOffset));
     const Wide sum = static_cast<Wide>(v) + term;
     return static_cast<float>(static_cast<double>(sum));
 }

@@ -5,6 +5,7 @@
 
 #include "block_timing.h"
 #include "gain_curve.h"
+#include "numbers.h"
 
 namespace velmora {
 
@@ -43,7 +44,6 @@ inline void installTargets(GainScheduler<Channels>& scheduler, const double (&ta
 // Constant-power pan law; at either end one side is exactly 0.
 inline void stereoTargets(float pan, float fader, double (&targets)[2])
 {
-    const double halfPi = 1.5707963267948966;
     const double p = static_cast<double>(pan);
     // Deliberately a little below sqrt(2); part of the sound.
     const double level = static_cast<double>(fader) * 1.414213562373094;

@@ -37,6 +37,9 @@ inline void stepNoise(NoiseState& noise)
     noise.word = w;
 }
 
+// Words closer than this on the 32-bit circle count as near.
+constexpr std::uint32_t spreadDistance = 0x40000000u;  // 2^30
+
 // Keeps the right word apart from the left: when the two lie within 2^30
 // of each other on the 32-bit circle, the right word takes one extra step.
 // The test comes out either way about half the time, so the step is taken
@@ -45,7 +48,8 @@ inline void spreadRight(const NoiseState& left, NoiseState& right)
 {
     const std::uint32_t d1 = left.word - right.word;
     const std::uint32_t d2 = right.word - left.word;
-    const std::uint32_t near = static_cast<std::uint32_t>(d1 < 0x40000000u) | static_cast<std::uint32_t>(d2 < 0x40000000u);
+    const std::uint32_t near =
+        static_cast<std::uint32_t>(d1 < spreadDistance) | static_cast<std::uint32_t>(d2 < spreadDistance);
     const std::uint32_t keep = 0u - near;  // all ones when near
     NoiseState stepped = right;
     stepNoise(stepped);

@@ -15,8 +15,10 @@ using DoubleWide = double;
 // so there the extended form is the double form, bit for bit.
 #if LDBL_MANT_DIG == 64
 using ExtendedWide = long double;
+#define VELMORA_DISTINCT_EXTENDED 1
 #else
 using ExtendedWide = double;
+#define VELMORA_DISTINCT_EXTENDED 0
 #endif
 
 }  // namespace velmora

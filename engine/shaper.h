@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "always_inline.h"
+#include "mode_blend.h"
+#include "numbers.h"
 #include "precision.h"
 #include "residual_history.h"
 
@@ -10,7 +13,7 @@ namespace velmora {
 namespace shaper_detail {
 
 constexpr double busLimit = 1.1;
-constexpr double channelLimit = 1.5707963267948966;
+constexpr double channelLimit = halfPi;
 
 // Arcsine Maclaurin coefficients for the powers 3, 5, ..., 21.
 constexpr double busCoefficients[10] = {
@@ -31,6 +34,12 @@ constexpr double channelCoefficients[10] = {
     8.22063524662433e-18,   1.957294106339126e-20,
 };
 
+// Weights of the magnitudes of the second, third and fourth backward
+// differences of the residual in the correction gain.
+constexpr double delta2Weight = 0.0618;
+constexpr double delta3Weight = 0.05982;
+constexpr double delta4Weight = 0.0206;
+
 // Clamp to [-limit, limit]; a NaN sample clamps to +limit, as fmin/fmax do.
 inline double clampTo(double x, double limit)
 {
@@ -38,25 +47,39 @@ inline double clampTo(double x, double limit)
     return upper > -limit ? upper : -limit;
 }
 
-// Truncated odd series in x, clamped. Powers and terms are kept in Wide;
-// the running sum is rounded to double after every addition.
-template <typename Wide, bool Alternating>
-inline double series(double x, double limit, const double (&coefficients)[10])
+// Truncated odd series in the clamped value a, for one sample (Value
+// double, powers and terms in Wide) or a group of lanes (Value and Wide the
+// lane group). The running sum is rounded to Value after every addition.
+template <typename Wide, bool Alternating, typename Value>
+VELMORA_INLINE Value oddSeries(const Value& a, const double (&coefficients)[10])
 {
-    const double a = clampTo(x, limit);
     const Wide aw = static_cast<Wide>(a);
     const Wide a2 = aw * aw;
     Wide power = a2 * aw;
-    double sum = a;
+    Value sum = a;
     for (int i = 0; i < 10; ++i) {
-        const Wide term = power * static_cast<Wide>(coefficients[i]);
+        const Wide term = power * coefficients[i];
         if (Alternating && (i % 2 == 0))
-            sum = static_cast<double>(static_cast<Wide>(sum) - term);
+            sum = static_cast<Value>(static_cast<Wide>(sum) - term);
         else
-            sum = static_cast<double>(static_cast<Wide>(sum) + term);
+            sum = static_cast<Value>(static_cast<Wide>(sum) + term);
         power = power * a2;
     }
     return sum;
+}
+
+template <typename Wide, bool Alternating>
+inline double series(double x, double limit, const double (&coefficients)[10])
+{
+    return oddSeries<Wide, Alternating>(clampTo(x, limit), coefficients);
+}
+
+// The gain the correction scales the shaped value by, from the magnitudes
+// of the residual's differences d2, d3 and d4 (one sample or lane group).
+template <typename Value>
+VELMORA_INLINE Value correctionGain(const Value& m2, const Value& m3, const Value& m4)
+{
+    return ((m2 * delta2Weight + 1.0) - m3 * delta3Weight) + m4 * delta4Weight;
 }
 
 inline bool allFinite(double a, double b, double c, double d)
@@ -83,8 +106,7 @@ inline double correct(double x, double y, ResidualHistory& history)
     } else {
         history = ResidualHistory{};
     }
-    const double g = ((std::fabs(d2) * 0.0618 + 1.0) - std::fabs(d3) * 0.05982) + std::fabs(d4) * 0.0206;
-    return y * g;
+    return y * correctionGain(std::fabs(d2), std::fabs(d3), std::fabs(d4));
 }
 
 }  // namespace shaper_detail
@@ -107,22 +129,18 @@ inline double channelEncode(double x, ResidualHistory& history)
     return correct(x, y, history);
 }
 
-// Blend from dry (mode just above 0.5) to fully decoded (mode 1.0 or above).
-inline double busCrossfade(double dry, double decoded, double mode)
+// The bus stage of one channel's sample: decoded, then blended with it.
+template <typename Wide>
+inline double busStage(double x, ResidualHistory& history, const ModeBlend& blend)
 {
-    if (!(mode < 1.0))
-        return decoded;
-    const double f = (mode - 0.5) + (mode - 0.5);
-    return (1.0 - f) * dry + f * decoded;
+    return busCrossfade(x, busDecode<Wide>(x, history), blend);
 }
 
-// Blend from fully encoded (mode 0.0 or below) to dry (mode 0.5).
-inline double channelCrossfade(double encoded, double dry, double mode)
+// The channel stage of one channel's sample: encoded, then blended with it.
+template <typename Wide>
+inline double channelStage(double x, ResidualHistory& history, const ModeBlend& blend)
 {
-    if (!(mode > 0.0))
-        return encoded;
-    const double w = mode + mode;
-    return (1.0 - w) * encoded + w * dry;
+    return channelCrossfade(channelEncode<Wide>(x, history), x, blend);
 }
 
 }  // namespace velmora

@@ -5,27 +5,15 @@
 #include <cstring>
 #include <utility>
 
-// Fixed-width groups of doubles for the block passes, written with the
+#include "always_inline.h"
+#include "lane_path_available.h"
+
+// Fixed-width groups of doubles for the lane passes, written with the
 // compiler's vector extensions so one source serves SSE2 (2 lanes), AVX2
-// (4 lanes), AVX-512 (8 lanes) and arm64's NEON (2 lanes). Every operation
-// is a lane-wise IEEE operation or an exact bit operation; nothing is fused
-// or reordered.
+// (4 lanes) and AVX-512 (8 lanes). Every operation is a lane-wise IEEE
+// operation or an exact bit operation; nothing is fused or reordered.
 
-#if (defined(__GNUC__) || defined(__clang__)) && \
-    (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)) || defined(__aarch64__))
-#define VELMORA_BLOCK_PATH 1
-#else
-#define VELMORA_BLOCK_PATH 0
-#endif
-
-#if VELMORA_BLOCK_PATH
-
-#define VELMORA_INLINE inline __attribute__((always_inline))
-
-// Helpers return wide groups by value; they are always inlined, so the
-// calling-convention warning about wide vectors does not apply. GCC reports
-// it at the end of the translation unit, so it stays off from here on.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#if VELMORA_LANE_PATH
 
 namespace velmora {
 namespace lanes {
@@ -135,5 +123,4 @@ private:
 }  // namespace lanes
 }  // namespace velmora
 
-
-#endif  // VELMORA_BLOCK_PATH
+#endif  // VELMORA_LANE_PATH

@@ -1,4 +1,4 @@
-// The block-split double-precision path against the frame-by-frame pipeline
+// The double-precision lane path against the frame-by-frame pipeline
 // and the literal evaluation: whole output streams and final states, bit for
 // bit, on every lane set the processor offers.
 
@@ -12,11 +12,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/chunk_driver.h"
+#include "engine/frame.h"
 #include "engine/velmora_engine.h"
 #include "support/literal_reference.h"
 #include "support/signals.h"
 
-#if VELMORA_BLOCK_PATH && !defined(__aarch64__)
+#if VELMORA_LANE_PATH && !defined(__aarch64__)
 #include <xmmintrin.h>
 #endif
 
@@ -24,29 +26,29 @@ using namespace velmora;
 
 namespace {
 
-#if VELMORA_BLOCK_PATH
+#if VELMORA_LANE_PATH
 
-std::vector<block::LaneSet> laneSets()
+std::vector<lane_path::LaneSet> laneSets()
 {
-    const block::LaneSet widest = block::widestLaneSet();
-    if (widest == block::LaneSet::neon)
+    const lane_path::LaneSet widest = lane_path::widestLaneSet();
+    if (widest == lane_path::LaneSet::neon)
         return {widest};
-    std::vector<block::LaneSet> sets{block::LaneSet::sse2};
-    if (widest == block::LaneSet::avx2 || widest == block::LaneSet::avx512)
-        sets.push_back(block::LaneSet::avx2);
-    if (widest == block::LaneSet::avx512)
-        sets.push_back(block::LaneSet::avx512);
+    std::vector<lane_path::LaneSet> sets{lane_path::LaneSet::sse2};
+    if (widest == lane_path::LaneSet::avx2 || widest == lane_path::LaneSet::avx512)
+        sets.push_back(lane_path::LaneSet::avx2);
+    if (widest == lane_path::LaneSet::avx512)
+        sets.push_back(lane_path::LaneSet::avx512);
     return sets;
 }
 
-std::string laneName(block::LaneSet lanes)
+std::string laneName(lane_path::LaneSet lanes)
 {
     switch (lanes) {
-    case block::LaneSet::avx512:
+    case lane_path::LaneSet::avx512:
         return "avx512";
-    case block::LaneSet::avx2:
+    case lane_path::LaneSet::avx2:
         return "avx2";
-    case block::LaneSet::neon:
+    case lane_path::LaneSet::neon:
         return "neon";
     default:
         return "sse2";
@@ -123,7 +125,7 @@ std::vector<double> variedSignal64(std::uint32_t seed)
     return out;
 }
 
-// Around the block path's chunk boundaries (chunks of 32, 48, 72 and 104
+// Around the lane path's chunk boundaries (chunks of 32, 48, 72 and 104
 // frames, then of 128: 32, 80, 152, 256 and 384 end exactly on one).
 const std::int32_t kBlockSizes[] = {0, 1, 7, 31, 32, 33, 80, 81, 152, 153, 255, 256, 257, 384, 512, 4096};
 const float kModes[] = {0.0f, 0.25f, 0.5f, 0.50000006f, 0.75f, 1.0f, 1.5f, -0.25f, 0.1f, 0.9f, kNan};
@@ -174,11 +176,12 @@ StereoEngineState seededStereo(std::uint32_t left, std::uint32_t right)
     return state;
 }
 
-// One call through the frame pipeline and one through the block path from
+// One call through the frame pipeline and one through the lane path from
 // the same state; outputs and final states must agree bit for bit.
 template <typename Sample>
-void expectBlockMatchesFrames(block::LaneSet lanes, const StereoEngineState& start, const EngineParams& params,
-                              const std::vector<Sample>& inL, const std::vector<Sample>& inR)
+void expectLanePathMatchesFrames(lane_path::LaneSet lanes, const StereoEngineState& start,
+                                 const EngineParams& params, const std::vector<Sample>& inL,
+                                 const std::vector<Sample>& inR)
 {
     const ControlView view = viewOf(params);
     const std::int32_t n = static_cast<std::int32_t>(inL.size());
@@ -188,7 +191,7 @@ void expectBlockMatchesFrames(block::LaneSet lanes, const StereoEngineState& sta
         scalar::processStereo32(reference, view, 44100.0, inL.data(), inR.data(), refL.data(), refR.data(), n);
     else
         scalar::processStereo64(reference, view, 44100.0, inL.data(), inR.data(), refL.data(), refR.data(), n);
-    block::processStereo(lanes, candidate, view, 44100.0, inL.data(), inR.data(), outL.data(), outR.data(), n);
+    lane_path::processStereo(lanes, candidate, view, 44100.0, inL.data(), inR.data(), outL.data(), outR.data(), n);
     EXPECT_TRUE(sameStream(refL, outL)) << "left";
     EXPECT_TRUE(sameStream(refR, outR)) << "right";
     EXPECT_TRUE(sameBits(reference, candidate)) << "final state";
@@ -216,9 +219,9 @@ const StereoCase kStereoCases[] = {
 };
 
 // Runs the same sequence of calls through the frame pipeline, the literal
-// evaluation and the block path, then compares every output sample, the
+// evaluation and the lane path, then compares every output sample, the
 // final states and the control reads.
-void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
+void runStereoCase(const StereoCase& c, lane_path::LaneSet lanes, bool inPlace)
 {
     const std::vector<float> inL32 = variedSignal(11), inR32 = variedSignal(29);
     const std::vector<double> inL64 = variedSignal64(11), inR64 = variedSignal64(29);
@@ -238,6 +241,7 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
     literal.wordR = reference.noiseR.word;
     EngineParams params;
     DriftingView referenceView(params), candidateView(params), literalView(params);
+    const ControlView referenceControls = viewOf(referenceView), candidateControls = viewOf(candidateView);
 
     std::vector<bool> wideAt(total);
     std::size_t at = 0;
@@ -253,20 +257,20 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
         auto call = [&](const auto& inL, const auto& inR, auto& refL, auto& refR, auto& outL, auto& outR, auto& litL,
                         auto& litR) {
             if constexpr (std::is_same<typename std::decay_t<decltype(inL)>::value_type, float>::value) {
-                scalar::processStereo32(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
+                scalar::processStereo32(reference, referenceControls, c.sampleRate, &inL[at], &inR[at], &refL[at],
                                         &refR[at], frames);
                 velmora_literal::processStereo32(literal, literalView, c.sampleRate, &inL[at], &inR[at], &litL[at],
                                                  &litR[at], frames);
             } else {
-                scalar::processStereo64(reference, referenceView, c.sampleRate, &inL[at], &inR[at], &refL[at],
+                scalar::processStereo64(reference, referenceControls, c.sampleRate, &inL[at], &inR[at], &refL[at],
                                         &refR[at], frames);
                 velmora_literal::processStereo64(literal, literalView, c.sampleRate, &inL[at], &inR[at], &litL[at],
                                                  &litR[at], frames);
             }
             const auto* srcL = inPlace ? &outL[at] : &inL[at];
             const auto* srcR = inPlace ? &outR[at] : &inR[at];
-            block::processStereo(lanes, candidate, candidateView, c.sampleRate, srcL, srcR, &outL[at], &outR[at],
-                                 frames);
+            lane_path::processStereo(lanes, candidate, candidateControls, c.sampleRate, srcL, srcR, &outL[at],
+                                     &outR[at], frames);
         };
         if (wide)
             call(inL64, inR64, refL64, refR64, outL64, outR64, litL64, litR64);
@@ -299,7 +303,7 @@ void runStereoCase(const StereoCase& c, block::LaneSet lanes, bool inPlace)
 
 TEST(FastPathStereo, MatchesFramePipelineBitForBit)
 {
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (const StereoCase& c : kStereoCases) {
             SCOPED_TRACE(laneName(lanes) + " " + c.name);
             runStereoCase(c, lanes, false);
@@ -308,7 +312,7 @@ TEST(FastPathStereo, MatchesFramePipelineBitForBit)
 
 TEST(FastPathStereo, InPlaceBuffersMatchFramePipeline)
 {
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (const StereoCase& c : kStereoCases) {
             SCOPED_TRACE(laneName(lanes) + " " + c.name);
             runStereoCase(c, lanes, true);
@@ -316,12 +320,12 @@ TEST(FastPathStereo, InPlaceBuffersMatchFramePipeline)
 }
 
 // The left output buffer is the right input buffer: each frame still reads
-// both inputs before writing, so the block path must read a whole chunk of
+// both inputs before writing, so the lane path must read a whole chunk of
 // both channels before any output of it.
 TEST(FastPathStereo, OutputOverRightInputMatchesFramePipeline)
 {
     const std::vector<float> inL = variedSignal(3), inR = variedSignal(5);
-    for (block::LaneSet lanes : laneSets()) {
+    for (lane_path::LaneSet lanes : laneSets()) {
         SCOPED_TRACE(laneName(lanes));
         std::vector<float> refShared = inR, refR(inR.size()), shared = inR, outR(inR.size());
         StereoEngineState reference = seededStereo(123456789u, 987654321u), candidate = reference;
@@ -330,7 +334,7 @@ TEST(FastPathStereo, OutputOverRightInputMatchesFramePipeline)
         for (std::size_t at = 0; at < inL.size(); at += 700) {
             const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(700, inL.size() - at));
             scalar::processStereo32(reference, view, 44100.0, &inL[at], &refShared[at], &refShared[at], &refR[at], n);
-            block::processStereo(lanes, candidate, view, 44100.0, &inL[at], &shared[at], &shared[at], &outR[at], n);
+            lane_path::processStereo(lanes, candidate, view, 44100.0, &inL[at], &shared[at], &shared[at], &outR[at], n);
         }
         EXPECT_TRUE(sameStream(refShared, shared));
         EXPECT_TRUE(sameStream(refR, outR));
@@ -371,7 +375,7 @@ TEST(FastPathStereo, EntryPointsMatchFramePipeline)
 TEST(FastPathMono, MatchesFramePipelineBitForBit)
 {
     const std::vector<float> signal = variedSignal(41);
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (std::uint32_t stride : {1u, 2u, 3u})
             for (bool inPlace : {false, true}) {
                 SCOPED_TRACE(laneName(lanes) + " stride " + std::to_string(stride) + (inPlace ? " in place" : ""));
@@ -387,6 +391,8 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
                 literal.word = reference.noise.word;
                 EngineParams params;
                 DriftingView referenceView(params), candidateView(params), literalView(params);
+                const ControlView referenceControls = viewOf(referenceView);
+                const ControlView candidateControls = viewOf(candidateView);
                 std::size_t at = 0;
                 for (std::size_t k = 0; at < frames; ++k) {
                     const Control control = controlFor(k, kNan, true);
@@ -396,12 +402,13 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
                         kBlockSizes[(k * 5 + 1) % (sizeof kBlockSizes / sizeof kBlockSizes[0])]);
                     n = static_cast<std::uint32_t>(std::min<std::size_t>(n, frames - at));
                     const double rate = k % 4 == 3 ? 96000.0 : 44100.0;
-                    scalar::processMono32(reference, referenceView, rate, &in[at * stride], &ref[at * stride], n,
+                    scalar::processMono32(reference, referenceControls, rate, &in[at * stride], &ref[at * stride], n,
                                           stride);
                     velmora_literal::processMono32(literal, literalView, rate, &in[at * stride], &lit[at * stride], n,
                                                    stride);
                     const float* src = inPlace ? &out[at * stride] : &in[at * stride];
-                    block::processMono(lanes, candidate, candidateView, rate, src, &out[at * stride], n, stride);
+                    lane_path::processMono(lanes, candidate, candidateControls, rate, src, &out[at * stride], n,
+                                           stride);
                     at += n;
                 }
                 if (inPlace)  // untouched samples between frames are the input's
@@ -422,7 +429,7 @@ TEST(FastPathMono, MatchesFramePipelineBitForBit)
 // case per place in a group of lanes and per shaper.
 TEST(FastPathStereo, NonFiniteResidualResetsHistoryAsFramePipeline)
 {
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (float mode : {0.0f, 0.3f, 0.8f, 1.0f})
             for (std::size_t at : {0u, 1u, 2u, 3u, 130u, 255u}) {
                 SCOPED_TRACE(laneName(lanes) + " mode " + std::to_string(mode) + " at " + std::to_string(at));
@@ -432,7 +439,7 @@ TEST(FastPathStereo, NonFiniteResidualResetsHistoryAsFramePipeline)
                 StereoEngineState start = seededStereo(77u, 99u);
                 start.scheduler.curve[0].gain = start.scheduler.curve[0].target = 1.0;
                 start.scheduler.curve[1].gain = start.scheduler.curve[1].target = 3.0;
-                expectBlockMatchesFrames(lanes, start, EngineParams{mode, 1.0f, 0.5f, 1.0f}, in, in);
+                expectLanePathMatchesFrames(lanes, start, EngineParams{mode, 1.0f, 0.5f, 1.0f}, in, in);
             }
 }
 
@@ -460,7 +467,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
     for (std::size_t i = 0; i < in.size(); ++i)
         if (i % 3 == 0)  // odd multiples of 2^-24: exact midpoints once scaled by 2^-126
             in[i] = static_cast<float>(static_cast<double>(2 * (i * 2654435761u % 4194304u) + 1) * 0x1p-24);
-    for (block::LaneSet lanes : laneSets())
+    for (lane_path::LaneSet lanes : laneSets())
         for (const GainCase& c : cases) {
             SCOPED_TRACE(laneName(lanes) + " " + c.name);
             std::vector<float> scaled(in);
@@ -471,7 +478,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
                 curve.gain = curve.target = curve.prevTarget = curve.olderTarget = c.gain;
             const EngineParams params{kNan, 1.0f, 0.5f, 1.0f};
             const ControlView view = viewOf(params);
-            expectBlockMatchesFrames(lanes, start, params, scaled, in);
+            expectLanePathMatchesFrames(lanes, start, params, scaled, in);
 
             std::vector<float> refL(in.size()), outL(in.size());
             MonoEngineState monoReference;
@@ -479,7 +486,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
             monoReference.scheduler.curve[0] = start.scheduler.curve[0];
             MonoEngineState monoCandidate = monoReference;
             scalar::processMono32(monoReference, view, 44100.0, scaled.data(), refL.data(), in.size(), 1);
-            block::processMono(lanes, monoCandidate, view, 44100.0, scaled.data(), outL.data(), in.size(), 1);
+            lane_path::processMono(lanes, monoCandidate, view, 44100.0, scaled.data(), outL.data(), in.size(), 1);
             EXPECT_TRUE(sameStream(refL, outL)) << "mono";
         }
 }
@@ -490,7 +497,7 @@ TEST(FastPathDither, DecidesMidpointsAsFramePipeline)
 struct DenormalMode {
     const char* name;
     std::uint64_t bits;
-    bool blockPathExact;  // false: the entry points route to the frame pipeline
+    bool lanePathExact;  // false: the entry points route to the frame pipeline
 };
 #if defined(__aarch64__)
 const DenormalMode denormalModes[] = {{"none", 0u, true}, {"FZ", 1u << 24, true}};
@@ -541,12 +548,12 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
             processMono32(monoCandidate, view, 44100.0, in.data(), outL.data(), in.size(), 1);
             EXPECT_TRUE(sameStream(refL, outL)) << m.name << " mono, gain " << gain;
 
-            if (!m.blockPathExact)
+            if (!m.lanePathExact)
                 continue;
-            for (block::LaneSet lanes : laneSets()) {
-                StereoEngineState blockState = start;
-                block::processStereo(lanes, blockState, view, 44100.0, in.data(), in.data(), outL.data(),
-                                     outR.data(), n);
+            for (lane_path::LaneSet lanes : laneSets()) {
+                StereoEngineState laneState = start;
+                lane_path::processStereo(lanes, laneState, view, 44100.0, in.data(), in.data(), outL.data(),
+                                         outR.data(), n);
                 EXPECT_TRUE(sameStream(refR, outR)) << m.name << " " << laneName(lanes) << " gain " << gain;
             }
         }
@@ -554,6 +561,6 @@ TEST(FastPathDither, EveryDenormalModeMatchesFramePipeline)
     writeFloatControl(saved);
 }
 
-#endif  // VELMORA_BLOCK_PATH
+#endif  // VELMORA_LANE_PATH
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/shaper.h"
 #include "engine/velmora_engine.h"
 #include "support/literal_reference.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input_guard.h"
 #include "engine/velmora_engine.h"
 #include "support/bit_compare.h"
 #include "support/literal_reference.h"
@@ -95,28 +96,28 @@ TEST(ReadPoints, ModeAndSmoothPerCallPanAndFaderOnUpdates)
     view.noise = &state.noiseL;
 
     std::uint32_t start = state.noiseL.word;
-    processStereo32(state, view, 44100.0, in32.data(), in32.data(), out32.data(), out32b.data(), 200);
+    processStereo32(state, viewOf(view), 44100.0, in32.data(), in32.data(), out32.data(), out32b.data(), 200);
     EXPECT_EQ(view.log(start), "s@0 m@0 " + updateReads({63, 127, 191}, true));
 
     // The interval carries over: 8 frames are already done.
     view.reads.clear();
     start = state.noiseL.word;
-    processStereo64(state, view, 44100.0, in64.data(), in64.data(), out64.data(), out64b.data(), 100);
+    processStereo64(state, viewOf(view), 44100.0, in64.data(), in64.data(), out64.data(), out64b.data(), 100);
     EXPECT_EQ(view.log(start), "s@0 m@0 " + updateReads({55}, true));
 
     for (std::int32_t frames : {0, -1, -100000, std::numeric_limits<std::int32_t>::min()}) {
         view.reads.clear();
-        processStereo32(state, view, 44100.0, nullptr, nullptr, nullptr, nullptr, frames);
+        processStereo32(state, viewOf(view), 44100.0, nullptr, nullptr, nullptr, nullptr, frames);
         EXPECT_EQ(view.log(state.noiseL.word), "s@0 m@0 ") << frames;
         view.reads.clear();
-        processStereo64(state, view, 44100.0, nullptr, nullptr, nullptr, nullptr, frames);
+        processStereo64(state, viewOf(view), 44100.0, nullptr, nullptr, nullptr, nullptr, frames);
         EXPECT_EQ(view.log(state.noiseL.word), "s@0 m@0 ") << frames;
     }
 
     // N = 1 (a rate far too low): an update on every frame.
     view.reads.clear();
     start = state.noiseL.word;
-    processStereo32(state, view, 100.0, in32.data(), in32.data(), out32.data(), out32b.data(), 4);
+    processStereo32(state, viewOf(view), 100.0, in32.data(), in32.data(), out32.data(), out32b.data(), 4);
     EXPECT_EQ(view.log(start), "s@0 m@0 " + updateReads({0, 1, 2, 3}, true));
 }
 
@@ -130,10 +131,10 @@ TEST(ReadPoints, MonoReadsNoPan)
     view.noise = &state.noise;
     std::vector<float> buffer = velmora_test::noise(400, 0.5);
     const std::uint32_t start = state.noise.word;
-    processMono32(state, view, 44100.0, buffer.data(), buffer.data(), 200, 2);
+    processMono32(state, viewOf(view), 44100.0, buffer.data(), buffer.data(), 200, 2);
     EXPECT_EQ(view.log(start), "s@0 m@0 " + updateReads({63, 127, 191}, false));
     view.reads.clear();
-    processMono32(state, view, 44100.0, nullptr, nullptr, 0, 1);
+    processMono32(state, viewOf(view), 44100.0, nullptr, nullptr, 0, 1);
     EXPECT_EQ(view.log(state.noise.word), "s@0 m@0 ");
 }
 

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/dither.h"
 #include "engine/velmora_engine.h"
 
 using namespace velmora;

@@ -188,14 +188,14 @@ TEST(GainHold, OnTheTargetForTheWholeInterval)
     MonoEngineState state;
     resetEngineState(state);
     std::vector<float> buffer(4 * n, 0.5f);
-    processMono32(state, view, 22050.0, buffer.data(), buffer.data(), 3 * n, 1);
+    processMono32(state, viewOf(view), 22050.0, buffer.data(), buffer.data(), 3 * n, 1);
     const GainCurve& c = state.scheduler.curve[0];
     EXPECT_EQ(c.olderTarget, 0.0);
     EXPECT_EQ(c.prevTarget, 1.0);
     EXPECT_EQ(c.target, 0.5);
     EXPECT_EQ(c.gain, 0.5);
     for (std::int32_t i = 1; i < n; ++i) {
-        processMono32(state, view, 22050.0, buffer.data(), buffer.data(), 1, 1);
+        processMono32(state, viewOf(view), 22050.0, buffer.data(), buffer.data(), 1, 1);
         ASSERT_EQ(state.scheduler.curve[0].gain, 0.5) << "frame " << i << " of the interval";
     }
     // The curve itself would have moved on.

@@ -164,21 +164,22 @@ void runScenario(const Scenario& s)
             for (std::int32_t i = 0; i < size; ++i)
                 in[static_cast<std::size_t>(i) * s.stride] = left[at + i];
             std::vector<float> out = in, refOut = in;
-            processMono32<Wide>(mono, view, s.sampleRate, in.data(), out.data(), size, s.stride);
+            processMono32<Wide>(mono, viewOf(view), s.sampleRate, in.data(), out.data(), size, s.stride);
             literal::processMono32<Wide>(refMono, refView, s.sampleRate, in.data(), refOut.data(), size, s.stride);
             ASSERT_TRUE(sameBits(out, refOut)) << where;
             ASSERT_EQ(literal::snapshot(refMono), literal::snapshotOfMono(mono)) << where;
         } else if (use64) {
             std::vector<double> outL(size), outR(size), refL(size), refR(size);
-            processStereo64<Wide>(stereo, view, s.sampleRate, &left64[at], &right64[at], outL.data(), outR.data(),
-                                  size);
+            processStereo64<Wide>(stereo, viewOf(view), s.sampleRate, &left64[at], &right64[at], outL.data(),
+                                  outR.data(), size);
             literal::processStereo64<Wide>(refStereo, refView, s.sampleRate, &left64[at], &right64[at], refL.data(),
                                            refR.data(), size);
             ASSERT_TRUE(sameBits(outL, refL)) << where << " (64-bit left)";
             ASSERT_TRUE(sameBits(outR, refR)) << where << " (64-bit right)";
         } else {
             std::vector<float> outL(size), outR(size), refL(size), refR(size);
-            processStereo32<Wide>(stereo, view, s.sampleRate, &left[at], &right[at], outL.data(), outR.data(), size);
+            processStereo32<Wide>(stereo, viewOf(view), s.sampleRate, &left[at], &right[at], outL.data(),
+                                  outR.data(), size);
             literal::processStereo32<Wide>(refStereo, refView, s.sampleRate, &left[at], &right[at], refL.data(),
                                            refR.data(), size);
             ASSERT_TRUE(sameBits(outL, refL)) << where << " (32-bit left)";
