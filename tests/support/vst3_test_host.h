@@ -185,6 +185,8 @@ inline std::string bundleBinary(const std::string& bundle)
 {
 #if defined(_WIN32)
     std::string path = bundle + "\\Contents\\x86_64-win\\Velmora4.vst3";
+#elif defined(__aarch64__)
+    std::string path = bundle + "/Contents/aarch64-linux/Velmora4.so";
 #else
     std::string path = bundle + "/Contents/x86_64-linux/Velmora4.so";
 #endif

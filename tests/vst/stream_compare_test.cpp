@@ -41,7 +41,8 @@ struct Build {
 };
 
 // The VST 3 bundles' streams, each beside the VST 2.4 build of its
-// platform: "vst3_linux" with "linux", "vst3_win64" with "win64".
+// platform: "vst3_linux" with "linux", "vst3_win64" with "win64",
+// "vst3_arm64" with "arm64".
 std::vector<Build> vst3Builds()
 {
     std::vector<Build> all;
@@ -49,7 +50,7 @@ std::vector<Build> vst3Builds()
     std::string name;
     while (std::getline(names, name, ','))
         if (!name.empty())
-            all.push_back({name, name == "vst3_linux" ? CLibrary::Glibc : CLibrary::Msvcrt});
+            all.push_back({name, name == "vst3_win64" ? CLibrary::Msvcrt : CLibrary::Glibc});
     return all;
 }
 

@@ -1,6 +1,11 @@
-# Checks a shipped VST binary exports exactly VSTPluginMain and main, and a
-# DLL imports nothing but Windows system DLLs (no MinGW runtime).
-#   cmake -DBINARY=path [-DOBJDUMP=tool] -P check_exports.cmake
+# Checks a shipped plug-in binary exports exactly the entries its host looks
+# up (EXPECTED, a list; VSTPluginMain and main by default), and a DLL imports
+# nothing but Windows system DLLs (no MinGW runtime).
+#   cmake -DBINARY=path [-DEXPECTED=a;b] [-DOBJDUMP=tool] -P check_exports.cmake
+if(NOT EXPECTED)
+  set(EXPECTED VSTPluginMain main)
+endif()
+list(SORT EXPECTED)
 if(BINARY MATCHES "\\.dll$")
   execute_process(COMMAND ${OBJDUMP} -p ${BINARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -35,7 +40,7 @@ else()
   endforeach()
 endif()
 list(SORT names)
-if(NOT names STREQUAL "VSTPluginMain;main")
-  message(FATAL_ERROR "${BINARY} exports [${names}], expected exactly VSTPluginMain and main")
+if(NOT names STREQUAL EXPECTED)
+  message(FATAL_ERROR "${BINARY} exports [${names}], expected exactly [${EXPECTED}]")
 endif()
 message(STATUS "${BINARY}: exports ${names}")
