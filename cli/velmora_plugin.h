@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/shaper.h"
 #include "vst_host.h"
 
 namespace velmora_cli {
@@ -21,7 +22,7 @@ std::int64_t velmora4SettleFrames(PluginInstance& instance);
 
 // The bus decode clamps its input at this magnitude: a channel sum beyond
 // it is shaped as if it were at the limit, which adds harmonics.
-constexpr double kBusDecodeLimit = 1.1;
+constexpr double kBusDecodeLimit = velmora::shaper_detail::busLimit;
 
 // Fader is a linear gain: "-6dB" is 10^(-6/20). Throws CliError(usage)
 // above 0 dB, which the control cannot reach.
