@@ -1,24 +1,17 @@
 # The arm64 binaries: this same tree cross-built for aarch64 Linux. The
 # sub-build writes every Linux plug-in the tree defines into arm64/<folder>
 # (arm64/vst/Velmora4.so, ...) and, with the tests, the arm64 test programs
-# into arm64/bin, which the native ctest runs under qemu-aarch64. The build
-# tool is left to ExternalProject, so make's job limit covers both builds.
-include(ExternalProject)
+# into arm64/bin, which the native ctest runs under qemu-aarch64.
+include(${CMAKE_CURRENT_LIST_DIR}/SubBuilds.cmake)
 set(VELMORA_ARM64_DIR "${PROJECT_BINARY_DIR}/arm64")
 set(VELMORA_ARM64_BIN_DIR "${VELMORA_ARM64_DIR}/bin")
-ExternalProject_Add(velmora_arm64
-  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+velmora_sub_build(velmora_arm64
+  TOOLCHAIN toolchain-aarch64-linux-gnu.cmake
   BINARY_DIR "${VELMORA_ARM64_DIR}/build"
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-aarch64-linux-gnu.cmake
-    -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-    -DVELMORA_BUILD_TESTS=${VELMORA_BUILD_TESTS}
-    -DVELMORA_BUILD_BENCH=${VELMORA_BUILD_BENCH}
-    -DVELMORA_GTEST_SOURCE_DIR=${VELMORA_GTEST_SOURCE_DIR}
-    -DVELMORA_NATIVE_BINARY_DIR=${VELMORA_ARM64_DIR}
-    -DVELMORA_ARM64_BIN_DIR=${VELMORA_ARM64_BIN_DIR}
-  INSTALL_COMMAND ""
-  BUILD_ALWAYS ON)
+  ARGS -DVELMORA_BUILD_BENCH=${VELMORA_BUILD_BENCH}
+       -DVELMORA_GTEST_SOURCE_DIR=${VELMORA_GTEST_SOURCE_DIR}
+       -DVELMORA_NATIVE_BINARY_DIR=${VELMORA_ARM64_DIR}
+       -DVELMORA_ARM64_BIN_DIR=${VELMORA_ARM64_BIN_DIR})
 
 # The arm64 plug-ins install under their own folder, in the layout they
 # were built in; the test programs and the build tree stay behind.

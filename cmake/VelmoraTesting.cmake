@@ -75,3 +75,28 @@ endif()
 if(VELMORA_WINE)
   set(VELMORA_WINE_ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix")
 endif()
+
+# velmora_add_gtest(<target> [ARM64_SHARDS <n>]): a GoogleTest program's
+# tests, natively discovered by ctest; in the arm64 sub-build the program is
+# built for qemu-aarch64, and the native build runs that build too (in n
+# shards side by side, where emulation makes it slow).
+function(velmora_add_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ARM64_SHARDS" "")
+  if(CMAKE_CROSSCOMPILING)
+    velmora_cross_program(${target})
+    return()
+  endif()
+  gtest_discover_tests(${target})
+  if(NOT VELMORA_ARM64)
+    return()
+  endif()
+  if(NOT arg_ARM64_SHARDS OR arg_ARM64_SHARDS LESS 2)
+    velmora_add_arm64_test(NAME ${target}_arm64 COMMAND ${target})
+    return()
+  endif()
+  math(EXPR last "${arg_ARM64_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    velmora_add_arm64_test(NAME ${target}_arm64_${shard} COMMAND ${target}
+      ENVIRONMENT GTEST_TOTAL_SHARDS=${arg_ARM64_SHARDS} GTEST_SHARD_INDEX=${shard})
+  endforeach()
+endfunction()

@@ -2,7 +2,7 @@
 # sub-build per architecture. Each builds the plug-ins of that architecture
 # (into the folders the native plug-ins use) and, with the tests, the
 # Windows test programs (into windows/bin), which ctest runs under Wine.
-include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/SubBuilds.cmake)
 set(VELMORA_WINDOWS_BIN_DIR "${PROJECT_BINARY_DIR}/windows/bin")
 set(VELMORA_WINDOWS_BITS)
 foreach(arch ${VELMORA_WINDOWS_ARCHS})
@@ -12,24 +12,12 @@ foreach(arch ${VELMORA_WINDOWS_ARCHS})
     set(bits 32)
   endif()
   list(APPEND VELMORA_WINDOWS_BITS ${bits})
-  ExternalProject_Add(velmora_windows${bits}
-    SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+  velmora_sub_build(velmora_windows${bits}
+    TOOLCHAIN toolchain-mingw-${arch}.cmake
     BINARY_DIR "${PROJECT_BINARY_DIR}/windows/win${bits}"
-    CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-${arch}.cmake
-      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-      -DVELMORA_BUILD_TESTS=${VELMORA_BUILD_TESTS}
-      -DVELMORA_BUILD_BENCH=OFF
-      -DVELMORA_BUILD_CLAP=${VELMORA_BUILD_CLAP}
-      -DVELMORA_VENDOR_DIR=${VELMORA_VENDOR_DIR}
-      -DFETCHCONTENT_SOURCE_DIR_CLAP=${FETCHCONTENT_SOURCE_DIR_CLAP}
-      -DVELMORA_NATIVE_BINARY_DIR=${PROJECT_BINARY_DIR}
-      -DVELMORA_WINDOWS_BIN_DIR=${VELMORA_WINDOWS_BIN_DIR}
-      -DVELMORA_BUILD_VST3=${VELMORA_VST3}
-      -DFETCHCONTENT_SOURCE_DIR_VST3SDK=${VELMORA_VST3_SDK_DIR}
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --parallel
-    INSTALL_COMMAND ""
-    BUILD_ALWAYS ON)
+    ARGS -DVELMORA_BUILD_BENCH=OFF
+         -DVELMORA_NATIVE_BINARY_DIR=${PROJECT_BINARY_DIR}
+         -DVELMORA_WINDOWS_BIN_DIR=${VELMORA_WINDOWS_BIN_DIR})
 endforeach()
 
 # The VST 3 SDK's validator for Windows x64, with the posix thread model
