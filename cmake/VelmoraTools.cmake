@@ -71,6 +71,10 @@ if(VELMORA_WINDOWS_ARCHS AND VELMORA_BUILD_TESTS)
   endif()
 endif()
 
+# ThreadSanitizer runs without address-space randomisation (setarch -R):
+# some kernels' layouts defeat its memory map.
+find_program(VELMORA_SETARCH setarch)
+
 # Ardour renders through the Linux plug-ins as a real host.
 set(VELMORA_ARDOUR_LUA "")
 if(VELMORA_TEST_ARDOUR AND VELMORA_BUILD_TESTS AND NOT CMAKE_CROSSCOMPILING)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/velmora_engine.h"
@@ -36,14 +37,7 @@ Sample blend(double wet, Sample processed, Sample dry)
 
 }  // namespace
 
-EffectProcessor::EffectProcessor(ChannelLayout layout) : layout_(layout)
-{
-    if (layout_ == ChannelLayout::stereo)
-        resetEngineState(stereo_);
-    else
-        resetEngineState(mono_);
-    keepInitialState();
-}
+EffectProcessor::EffectProcessor(ChannelLayout layout) : EffectProcessor(layout, [] { return std::rand(); }) {}
 
 void EffectProcessor::reset()
 {
