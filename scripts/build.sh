@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (override with BUILD_DIR). "build.sh
 # main" builds only the command-line host and the Linux plug-in; without an
-# argument, everything (tests, benchmarks, Windows builds).
+# argument, everything (tests, benchmarks, Windows builds). VELMORA_JOBS
+# sets the number of parallel jobs (default: every core).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-jobs="$(nproc)"
+jobs="${VELMORA_JOBS:-$(nproc)}"
 case "${1:-all}" in
   main)
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \

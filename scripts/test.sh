@@ -6,4 +6,4 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh"
 export WINEDEBUG=-all
 export WINEPREFIX="${WINEPREFIX:-${BUILD_DIR:-$root/build}/wineprefix}"
-ctest --test-dir "${BUILD_DIR:-$root/build}" --output-on-failure -j "$(nproc)"
+ctest --test-dir "${BUILD_DIR:-$root/build}" --output-on-failure -j "${VELMORA_JOBS:-$(nproc)}"
