@@ -123,7 +123,9 @@ build_deb() {  # <arch>
     if is_elf "$file"; then binaries+=("$file"); fi
   done < <(find "$pkg/usr" -type f | sort)
   local depends
-  depends="$(cd "$scratch" && dpkg-architecture -a "$arch" -c dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null |
+  local cc=gcc
+  if [ "$arch" = arm64 ]; then cc=aarch64-linux-gnu-gcc; fi
+  depends="$(cd "$scratch" && CC=$cc dpkg-architecture -a "$arch" -c dpkg-shlibdeps -O "${binaries[@]}" |
     sed -n 's/^shlibs:Depends=//p')"
   if [ -z "$depends" ]; then
     echo "release.sh: dpkg-shlibdeps found no dependencies for $arch" >&2
