@@ -2,7 +2,8 @@
 # Builds every release artifact into dist/ (override with RELEASE_DIST_DIR):
 # the Debian packages and Linux archives for amd64 and arm64, the Windows
 # archive and installer, the source archive and SHA256SUMS. The build lies
-# in build-release/ (RELEASE_BUILD_DIR); VELMORA_JOBS sets its parallel jobs.
+# in build-release/ (RELEASE_BUILD_DIR), made anew each time; VELMORA_JOBS
+# sets its parallel jobs.
 # Two runs on the same commit give the same bytes: the time of every file is
 # the commit's (SOURCE_DATE_EPOCH), build paths are mapped out of the
 # binaries, archive members are sorted with fixed owners.
@@ -94,6 +95,9 @@ debian_changelog() {
     /^## / {
       close_entry()
       version = $2; day = $3; gsub(/[()]/, "", day)
+      if (day !~ /^[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$/) {
+        print "release.sh: CHANGELOG.md: no date (YYYY-MM-DD) in: " $0 > "/dev/stderr"; exit 1
+      }
       cmd = "date -u -R -d " day; cmd | getline date; close(cmd)
       printf "velmora4 (%s) unstable; urgency=medium\n\n", version; open = 1; next
     }
