@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every artifact of a release folder: the set of files, the checksums, the
 # file list of each package and archive against expected_files.txt, the
-# packages' control fields, changelog and lintian (no errors), the machine
-# of each Linux binary, and the owners and modes inside the archives.
+# packages' control fields, changelog, lintian (no errors or warnings) and
+# folders (none empty), the machine of each Linux binary, and the owners and
+# modes inside the archives.
 #   check_artifacts.sh DIST VERSION
 set -euo pipefail
 source "$(dirname "$0")/release_support.sh"
@@ -29,6 +30,12 @@ for arch in amd64 arm64; do
   dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\.||' | grep -v '/$' > "$scratch/$arch.files"
   same_files "velmora4_${version}_$arch.deb" deb "$machine" "$scratch/$arch.files"
   dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' || fail "$deb: files not owned by root"
+  # No folder is left empty (a format's install rule that made a folder
+  # for a file this build does not have).
+  empty="$(dpkg-deb -c "$deb" | awk '{ print $6 }' | LC_ALL=C sort |
+    awk 'NR > 1 && prev ~ /\/$/ && index($0, prev) != 1 { print prev } { prev = $0 }
+         END { if (prev ~ /\/$/) print prev }')"
+  [ -z "$empty" ] || fail "$deb: empty folders: $empty"
   for field in "Package=velmora4" "Version=$version" "Architecture=$arch" "Section=sound"; do
     [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] || fail "$deb: ${field%%=*} is not ${field#*=}"
   done
@@ -47,9 +54,9 @@ for arch in amd64 arm64; do
   zcat "$root/usr/share/doc/velmora4/changelog.gz" > "$scratch/changelog"
   [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
     fail "$deb: the changelog's newest entry is not $version"
-  lintian --fail-on error "$deb" > "$scratch/lintian.log" 2>&1 || { cat "$scratch/lintian.log" >&2; fail "lintian: $deb"; }
-  grep '^[EW]:' "$scratch/lintian.log" || true
-  echo "ok: velmora4_${version}_$arch.deb: fields, $machine binaries, changelog $version, no lintian errors"
+  lintian --fail-on error,warning "$deb" > "$scratch/lintian.log" 2>&1 ||
+    { cat "$scratch/lintian.log" >&2; fail "lintian: $deb"; }
+  echo "ok: velmora4_${version}_$arch.deb: fields, $machine binaries, changelog $version, no lintian errors or warnings"
 done
 
 for machine in x86_64 aarch64; do
