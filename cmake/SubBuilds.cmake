@@ -1,7 +1,8 @@
 # velmora_sub_build(<name> TOOLCHAIN <file> BINARY_DIR <dir> [ARGS <-Dx=y> ...])
 # This same tree configured again with another toolchain (the Windows and
 # arm64 builds), with this build's type, tests, SDK copies and format
-# switches. The build step is left to ExternalProject, so the parent make's
+# switches and install folders (a release installs the arm64 build on its
+# own). The build step is left to ExternalProject, so the parent make's
 # job limit covers the sub-build too.
 include(ExternalProject)
 function(velmora_sub_build name)
@@ -19,6 +20,9 @@ function(velmora_sub_build name)
       -DVELMORA_BUILD_CLAP=${VELMORA_BUILD_CLAP}
       -DFETCHCONTENT_SOURCE_DIR_CLAP=${FETCHCONTENT_SOURCE_DIR_CLAP}
       -DVELMORA_BUILD_LV2=${VELMORA_BUILD_LV2}
+      -DVELMORA_BUILD_CLI=${VELMORA_BUILD_CLI}
+      -DCMAKE_INSTALL_PREFIX=${CMAKE_INSTALL_PREFIX}
+      -DCMAKE_INSTALL_LIBDIR=${CMAKE_INSTALL_LIBDIR}
       ${arg_ARGS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)

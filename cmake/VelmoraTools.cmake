@@ -57,6 +57,21 @@ elseif(VELMORA_BUILD_ARM64 AND NOT CMAKE_CROSSCOMPILING)
   else()
     set(VELMORA_ARM64 ON)
   endif()
+  # The arm64 command-line host links Debian's arm64 libraries (multiarch);
+  # without them the arm64 sub-build leaves it out and says so.
+  set(VELMORA_ARM64_CLI OFF)
+  if(VELMORA_ARM64 AND VELMORA_BUILD_CLI)
+    set(VELMORA_ARM64_CLI ON)
+    foreach(pc sndfile libebur128 kissfft-float)
+      if(NOT EXISTS "/usr/lib/aarch64-linux-gnu/pkgconfig/${pc}.pc")
+        set(VELMORA_ARM64_CLI OFF)
+      endif()
+    endforeach()
+    if(NOT VELMORA_ARM64_CLI)
+      message(STATUS "arm64 command-line host off: Debian's arm64 libsndfile, libebur128 or kissfft not found "
+        "(dpkg --add-architecture arm64; apt-get install libsndfile1-dev:arm64 libebur128-dev:arm64 libkissfft-dev:arm64)")
+    endif()
+  endif()
 endif()
 
 # Wine runs the Windows test programs.

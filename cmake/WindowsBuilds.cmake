@@ -20,12 +20,12 @@ foreach(arch ${VELMORA_WINDOWS_ARCHS})
          -DVELMORA_WINDOWS_BIN_DIR=${VELMORA_WINDOWS_BIN_DIR})
 endforeach()
 
-# The VST 3 SDK's validator for Windows x64, with the posix thread model
+# The VST 3 SDK's validator for Windows x64 (for the tests), with the posix thread model
 # compilers that its threads need.
 find_program(VELMORA_MINGW_POSIX_CXX x86_64-w64-mingw32-g++-posix)
 find_program(VELMORA_MINGW_POSIX_CC x86_64-w64-mingw32-gcc-posix)
 set(VELMORA_VST3_WINDOWS_VALIDATOR "")
-if(VELMORA_VST3 AND VELMORA_VST3_SDK_DIR AND "x86_64" IN_LIST VELMORA_WINDOWS_ARCHS)
+if(VELMORA_BUILD_TESTS AND VELMORA_VST3 AND VELMORA_VST3_SDK_DIR AND "x86_64" IN_LIST VELMORA_WINDOWS_ARCHS)
   if(VELMORA_MINGW_POSIX_CXX AND VELMORA_MINGW_POSIX_CC)
     ExternalProject_Add(velmora_vst3_validator_win64
       SOURCE_DIR "${PROJECT_SOURCE_DIR}/cmake/vst3-validator"

@@ -16,15 +16,19 @@ test_packages=(
   lv2-dev liblilv-dev lilv-utils sordi
   valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
+  dpkg-dev lintian nsis zip unzip
 )
 # On x86-64 the Windows builds (tested under Wine, whose 32-bit half needs
-# the i386 architecture) and the arm64 build (tested under qemu); an arm64
-# machine builds natively and needs none of them.
+# the i386 architecture) and the arm64 build (tested under qemu; its
+# command-line host links Debian's arm64 libraries, so the arm64
+# architecture is added too); an arm64 machine builds natively and needs
+# none of them.
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
   test_packages+=(
     mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix
     wine wine64 wine32:i386
     g++-aarch64-linux-gnu qemu-user
+    libsndfile1-dev:arm64 libebur128-dev:arm64 libkissfft-dev:arm64
   )
 fi
 
@@ -48,9 +52,8 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 for p in "${missing[@]}"; do
-  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${as_root[@]}" dpkg --add-architecture i386
-    break
+  if [[ "$p" == *:* ]] && ! dpkg --print-foreign-architectures | grep -qx "${p##*:}"; then
+    "${as_root[@]}" dpkg --add-architecture "${p##*:}"
   fi
 done
 "${as_root[@]}" apt-get update -q
