@@ -236,6 +236,8 @@ Editor::Editor(Layout layout, EditorHost& host, const char* windowClass)
 
 Editor::~Editor() { close(); }
 
+bool Editor::available() { return true; }
+
 bool Editor::open(std::uintptr_t parent, double scale)
 {
     close();
