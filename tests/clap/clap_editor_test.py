@@ -186,7 +186,17 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         host.command("cycle 20")
         host.command("run 300")
         check(len(editor_windows(screen)) == 2, "two editors' windows after the cycles")
+        # The host's window goes away in the middle of a drag: the gesture ends.
+        x, y = layout.centre(SMOOTH)
+        screen.move(x, y)
+        screen.xdotool("mousedown", 1)
+        host.while_running(400, lambda: [screen.move(x, y - 4 * i) for i in range(1, 6)])
         host.command("drop-parent")
+        screen.xdotool("mouseup", 1)
+        new, seen = events_since(host, seen)
+        begins = [e for e in new if e[0] == "gesture_begin"]
+        check(len(begins) == 1 and new[-1] == ("gesture_end", SMOOTH, None),
+              "the drag's gesture ends when the window goes: %s" % new)
         check(len(editor_windows(screen)) <= 1, "no stray window after the host's window went")
     finally:
         code, rest = host.close()
