@@ -173,6 +173,14 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check(host.command("resize 900 700")[0] == "900 540", "900 x 700 is adjusted to 900 x 540")
         check(host.command("resize 100 100")[0] == "450 270", "the smallest size is 450 x 270")
         host.command("resize 600 360")
+        # The corner grip asks the host for a size of the editor's shape.
+        gx, gy = ((layout.grip[0] + layout.grip[2]) / 2, (layout.grip[1] + layout.grip[3]) / 2)
+        host.while_running(800, lambda: screen.drag(gx, gy, dx=150, dy=10))
+        host.command("run 200")
+        check(host.command("size")[0] == "750 450", "the grip dragged 150 pixels right: 750 x 450, not %s"
+              % host.command("size"))
+        host.command("resize 600 360")
+        host.command("run 200")
 
         # Two instances' editors at once, then many openings.
         host.command("second")
