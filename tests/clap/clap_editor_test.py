@@ -17,6 +17,8 @@ that goes away leave no stray window. The screenshots land in SHOTS_DIR.
 """
 
 import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -216,8 +218,13 @@ def main():
     tool, shots, host_command = sys.argv[1], sys.argv[2], sys.argv[3:]
     os.makedirs(shots, exist_ok=True)
     failed = 0
+    wine = os.path.basename(host_command[0]).startswith("wine")
+    if wine:
+        # Wine's server of the prefix must start inside the virtual screen.
+        if shutil.which("wineserver"):
+            subprocess.run(["wineserver", "-w"], check=False)
     with VirtualScreen() as screen:
-        if os.path.basename(host_command[0]).startswith("wine"):
+        if wine:
             screen.wine_origins = [(0, 0)]
         for plugin, layout_name in ((STEREO, "stereo"), (MONO, "mono")):
             try:
