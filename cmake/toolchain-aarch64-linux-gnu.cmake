@@ -12,7 +12,10 @@ endif()
 set(CMAKE_CXX_COMPILER ${VELMORA_AARCH64_CXX})
 set(CMAKE_C_COMPILER ${VELMORA_AARCH64_CC})  # for GoogleTest's project() only
 set(VELMORA_AARCH64_SYSROOT /usr/${VELMORA_AARCH64_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH ${VELMORA_AARCH64_SYSROOT})
+# The cross toolchain's sysroot, and / for the arm64 libraries Debian's
+# multiarch packages put in /usr/lib/aarch64-linux-gnu (libsndfile1-dev:arm64
+# and the others the command-line host links).
+set(CMAKE_FIND_ROOT_PATH ${VELMORA_AARCH64_SYSROOT} /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 # Debian's arch-independent headers (/usr/include) serve every architecture.
@@ -20,5 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(VELMORA_QEMU_AARCH64 qemu-aarch64)
 if(VELMORA_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELMORA_QEMU_AARCH64} -L ${VELMORA_AARCH64_SYSROOT})
+  # The sysroot's own C and C++ libraries before the multiarch ones (see
+  # VELMORA_ARM64_RUN in VelmoraTesting.cmake).
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELMORA_QEMU_AARCH64} -L ${VELMORA_AARCH64_SYSROOT}
+    -E LD_LIBRARY_PATH=${VELMORA_AARCH64_SYSROOT}/lib)
 endif()
