@@ -32,6 +32,17 @@ if [ "$(dpkg --print-architecture)" = amd64 ]; then
   )
 fi
 
+# The editor: the X11 and OpenGL development files (on x86-64 the arm64
+# ones too, for the arm64 build), and Xvfb, xdotool, xwininfo and
+# ImageMagick with Mesa's software OpenGL for its window tests.
+test_packages+=(
+  libx11-dev libxext-dev libxrandr-dev libgl-dev
+  xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri
+)
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  test_packages+=(libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libgl-dev:arm64)
+fi
+
 case "${1:-all}" in
   main) packages=("${main_packages[@]}") ;;
   all) packages=("${main_packages[@]}" "${test_packages[@]}") ;;
