@@ -169,6 +169,40 @@ private:
     std::size_t failAt_ = static_cast<std::size_t>(-1);
 };
 
+// The host's side of a controller's edits: every gesture, value and restart
+// request, in the order they came.
+class ComponentHandler : public Vst::IComponentHandler {
+public:
+    VST3_TEST_HOST_OBJECT(Vst::IComponentHandler)
+    struct Call {
+        char kind;  // 'b' beginEdit, 'p' performEdit, 'e' endEdit
+        Vst::ParamID id;
+        Vst::ParamValue value;
+        bool operator==(const Call& other) const
+        {
+            return kind == other.kind && id == other.id && value == other.value;
+        }
+    };
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return record('b', id, 0.0); }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override { return record('p', id, value); }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override { return record('e', id, 0.0); }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        restarts.push_back(flags);
+        return kResultOk;
+    }
+
+    std::vector<Call> calls;
+    std::vector<int32> restarts;
+
+private:
+    tresult record(char kind, Vst::ParamID id, Vst::ParamValue value)
+    {
+        calls.push_back({kind, id, value});
+        return kResultOk;
+    }
+};
+
 // UTF-16 text of the SDK's strings as ASCII ('?' for anything else).
 inline std::string asciiOf(const Vst::TChar* text)
 {

@@ -85,7 +85,7 @@ void checkParameters(HostContext& ctx)
     vst_test::Effect vst2(ctx.vst2.create());
     if (!REPORT_CHECK(vst2))
         return;
-    REPORT_CHECK(controller->getParameterCount() == 5);
+    REPORT_CHECK(controller->getParameterCount() == 6);  // and the program change (checkPrograms)
 
     for (int32 i = 0; i < 4; ++i) {
         Vst::ParameterInfo p;
@@ -109,7 +109,7 @@ void checkParameters(HostContext& ctx)
     REPORT_CHECK(bypass.flags == (Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass));
     REPORT_CHECK(displayOf(controller, kBypassId, 0.0) == "Off" && displayOf(controller, kBypassId, 1.0) == "On");
     Vst::ParameterInfo none;
-    REPORT_CHECK(controller->getParameterInfo(5, none) != kResultOk);
+    REPORT_CHECK(controller->getParameterInfo(6, none) != kResultOk);
     REPORT_CHECK(controller->getParameterInfo(-1, none) != kResultOk);
 
     // Display texts: the VST 2.4 effect's, for every control.

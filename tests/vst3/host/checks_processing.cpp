@@ -1,8 +1,9 @@
 // Processing through the VST 3 interfaces against the engine fed the same
 // frames directly: sample-accurate automation (the engine fed the blocks
 // cut at every change point), the mono arrangement (the mono engine as the
-// mono Audio Unit runs it), bypass, bus arrangements and parameter
-// flushes. Every comparison is bit for bit over whole streams.
+// mono Audio Unit runs it), bypass, bus arrangements, parameter flushes
+// and the factory programs. Every comparison is bit for bit over whole
+// streams.
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "engine/velmora_engine.h"
 #include "host_checks.h"
+#include "pluginterfaces/vst/ivstunits.h"
 #include "support/signals.h"
 #include "tests/validation/process_hooks.h"
 
@@ -21,6 +23,7 @@ using namespace Steinberg;
 namespace {
 
 constexpr Vst::ParamID kBypassId = 4;
+constexpr Vst::ParamID kProgramId = 5;
 
 // A change at an absolute frame of the stream.
 struct Change {
@@ -398,6 +401,103 @@ void checkRealtime(HostContext& ctx)
     REPORT_CHECK_MSG(c.locks == 0, "lock calls while processing");
     check_report::report().figures(std::to_string(calls) + " processing calls: " + std::to_string(c.allocations) +
                                    " allocator calls, " + std::to_string(c.locks) + " lock calls");
+}
+
+}  // namespace vst3_host
+
+namespace vst3_host {
+
+// The factory programs: the root unit's one program list in the
+// controller; a program change sets exactly the program's values, in the
+// controller and, from its frame on, in the processor, and the state saved
+// afterwards is that of the same values set by hand.
+void checkPrograms(HostContext& ctx)
+{
+    struct Program {
+        const char* name;
+        float mode;
+    };
+    const Program programs[] = {{"Channel", 0.0f}, {"Bus", 1.0f}, {"Dry", 0.5f}};
+    const auto normalizedOf = [](std::size_t program) { return static_cast<double>(program) / 2.0; };
+
+    HostContext::Created created = ctx.create();
+    Effect& fx = created.effect;
+    if (!REPORT_CHECK(fx.valid() && fx.controller()))
+        return;
+    vst3_test::Ref<Vst::IUnitInfo> units = vst3_test::query<Vst::IUnitInfo>(fx.controller(), Vst::IUnitInfo_iid);
+    if (!REPORT_CHECK(units && units->getProgramListCount() == 1 && units->getUnitCount() == 1))
+        return;
+    Vst::ProgramListInfo list{};
+    Vst::UnitInfo unit{};
+    REPORT_CHECK(units->getProgramListInfo(0, list) == kResultOk && list.programCount == 3);
+    REPORT_CHECK(units->getUnitInfo(0, unit) == kResultOk && unit.id == Vst::kRootUnitId &&
+                 unit.programListId == list.id);
+    for (std::size_t p = 0; p < 3; ++p) {
+        Vst::String128 name{};
+        REPORT_CHECK(units->getProgramName(list.id, static_cast<int32>(p), name) == kResultOk &&
+                     vst3_test::asciiOf(name) == programs[p].name);
+        REPORT_CHECK(fx.controller()->getParamStringByValue(kProgramId, normalizedOf(p), name) == kResultOk &&
+                     vst3_test::asciiOf(name) == programs[p].name);
+    }
+    bool listed = false;
+    for (int32 i = 0; i < fx.controller()->getParameterCount(); ++i) {
+        Vst::ParameterInfo info{};
+        fx.controller()->getParameterInfo(i, info);
+        if (info.id != kProgramId)
+            continue;
+        listed = (info.flags & Vst::ParameterInfo::kIsProgramChange) && info.stepCount == 2 &&
+                 info.unitId == Vst::kRootUnitId && info.id == static_cast<Vst::ParamID>(list.id);
+    }
+    REPORT_CHECK(listed);
+
+    vst3_test::ComponentHandler handler;
+    fx.controller()->setComponentHandler(&handler);
+    for (std::size_t p = 0; p < 3; ++p) {
+        const std::string what = programs[p].name;
+        const double values[] = {programs[p].mode, 0.5, 0.5, 1.0};
+        vst3_test::ParameterChanges others, change, byHand;
+        for (Vst::ParamID id = 0; id < 4; ++id) {
+            fx.controller()->setParamNormalized(id, 0.3 + 0.1 * id);
+            others.add(id, 0, 0.3 + 0.1 * id);
+            byHand.add(id, 0, values[id]);
+        }
+        handler.restarts.clear();
+        REPORT_CHECK_MSG(fx.controller()->setParamNormalized(kProgramId, normalizedOf(p)) == kResultOk, what);
+        for (Vst::ParamID id = 0; id < 4; ++id)
+            REPORT_CHECK_MSG(fx.controller()->getParamNormalized(id) == values[id], what);
+        REPORT_CHECK_MSG(handler.restarts == std::vector<int32>{Vst::kParamValuesChanged}, what);
+
+        fx.flush(&others);
+        change.add(kProgramId, 0, normalizedOf(p));
+        fx.flush(&change);
+        HostContext::Created other = ctx.create();
+        other.effect.flush(&byHand);
+        REPORT_CHECK_MSG(fx.saveState() == other.effect.saveState(), what);
+    }
+    fx.controller()->setComponentHandler(nullptr);
+
+    // Program changes inside blocks: the four values at the change's frame.
+    HostContext::Created streamed = ctx.create();
+    const double rate = 48000.0;
+    if (!REPORT_CHECK(streamed.effect.start(rate, Vst::kSample32)))
+        return;
+    const std::vector<Change> changes = {{0, 2, 0.2f},   {700, kProgramId, 0.5f}, {1300, 3, 0.4f},
+                                         {2100, kProgramId, 0.0f}, {2100, 0, 0.7f}, {3500, kProgramId, 1.0f}};
+    std::vector<Change> expanded;
+    for (const Change& c : changes) {
+        if (c.id != kProgramId) {
+            expanded.push_back(c);
+            continue;
+        }
+        const float mode = programs[static_cast<std::size_t>(c.value * 2.0f)].mode;
+        for (const Change& value : {Change{c.frame, 0, mode}, Change{c.frame, 1, 0.5f}, Change{c.frame, 2, 0.5f},
+                                    Change{c.frame, 3, 1.0f}})
+            expanded.push_back(value);
+    }
+    const Channels<float> in = stereoInput(5000, 57);
+    const std::vector<std::uint32_t> blocks = {512, 93};
+    Reference reference(streamed.draws, false);
+    REPORT_CHECK(sameStreams(hostRun(streamed.effect, in, blocks, changes), reference.run(rate, in, blocks, expanded)));
 }
 
 }  // namespace vst3_host

@@ -46,6 +46,7 @@ void checkAutomation(HostContext& ctx);
 void checkMono(HostContext& ctx);
 void checkBypass(HostContext& ctx);
 void checkFlush(HostContext& ctx);
+void checkPrograms(HostContext& ctx);
 void checkRealtime(HostContext& ctx);
 
 }  // namespace vst3_host

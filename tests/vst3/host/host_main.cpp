@@ -62,6 +62,7 @@ int main(int argc, char** argv)
             {"mono", group(vst3_host::checkMono)},
             {"bypass", group(vst3_host::checkBypass)},
             {"flush", group(vst3_host::checkFlush)},
+            {"programs", group(vst3_host::checkPrograms)},
             {"realtime", group(vst3_host::checkRealtime)},
         },
         {});
