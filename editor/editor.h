@@ -1,0 +1,109 @@
+#pragma once
+
+// The plug-in's editor: one window, written once over the product
+// description and the engine, that the VST 3, CLAP and LV2 glue embed in a
+// host's parent window. It holds no format types; each format implements
+// EditorHost and drives the editor from its UI thread.
+//
+// Threads: every call, both ways, is on the host's UI thread. The editor
+// reads values only through EditorHost::controlValue on every redraw, so
+// the glue keeps them where the audio thread can reach them without locks
+// (relaxed atomics) and host automation, state and preset loads move the
+// editor without a notification.
+
+#include <cstdint>
+#include <memory>
+
+namespace velmora {
+namespace editor {
+
+// Mono shows three controls (no Pan).
+enum class Layout { Stereo, Mono };
+
+// Control numbers are the product's: 0 Cha/Bus, 1 Smooth, 2 Pan, 3 Fader,
+// the same in the mono layout (which never uses 2).
+class EditorHost {
+public:
+    // The current plain value, 0..1.
+    virtual float controlValue(int control) const = 0;
+    // One gesture brackets the edits of one drag, wheel turn, reset or typed
+    // value.
+    virtual void beginGesture(int control) = 0;
+    // A plain value, already held to 0..1.
+    virtual void performEdit(int control, float value) = 0;
+    virtual void endGesture(int control) = 0;
+    // The editor asks to be this size (physical pixels); false if the host
+    // refuses, and the editor keeps its size.
+    virtual bool requestResize(int width, int height) = 0;
+
+protected:
+    ~EditorHost() = default;
+};
+
+class Editor {
+public:
+    // windowClass names the window class (X11 WM_CLASS, the Win32 class):
+    // unique per plug-in binary, so two binaries embedding the same
+    // libraries in one host keep apart.
+    Editor(Layout layout, EditorHost& host, const char* windowClass = "larkspire.Velmora4");
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // False where the editor was built without a window system (the
+    // stand-in): a format then offers no editor.
+    static bool available();
+
+    // Creates the child window in parent (an X11 Window id or an HWND) at
+    // the current size for this scale; false, with nothing left behind,
+    // when it cannot. Opening an open editor closes it first.
+    bool open(std::uintptr_t parent, double scale);
+    // Idempotent; safe when the parent window has already gone away. A drag
+    // under way ends its gesture.
+    void close();
+    bool isOpen() const;
+
+    // Handles pending window events and redraws when something changed
+    // (including values read from the host); call it from the host's timer
+    // or idle callback, about every idleIntervalMs, and when eventFd is
+    // readable. On Windows the window's own messages and a timer of its
+    // own drive it, and idle is optional.
+    void idle();
+    static constexpr int idleIntervalMs = 16;
+    // The X11 connection's file descriptor for a host's run loop, -1 when
+    // closed or on Windows.
+    int eventFd() const;
+
+    // The host's scale factor (1 = 100 %); the size follows it.
+    void setScale(double scale);
+    double scale() const;
+
+    // Physical pixels.
+    void size(int& width, int& height) const;
+    static void defaultSize(double scale, int& width, int& height);
+    // Holds a size the host proposes to the limits at this scale and to the
+    // editor's aspect ratio.
+    static void constrainSize(double scale, int& width, int& height);
+    static void minimumSize(double scale, int& width, int& height);
+    static void maximumSize(double scale, int& width, int& height);
+    // Takes a size (constrained first); false when it cannot.
+    bool setSize(int width, int height);
+
+    // Shows and hides the open window.
+    void show();
+    void hide();
+
+private:
+    struct View;
+    bool rescale(double scale);
+    Layout layout_;
+    EditorHost& host_;
+    const char* windowClass_;
+    double scale_ = 1.0;
+    int width_ = 0;   // logical size (at scale 1); physical = logical * scale
+    int height_ = 0;
+    std::unique_ptr<View> view_;
+};
+
+}  // namespace editor
+}  // namespace velmora
