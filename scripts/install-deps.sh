@@ -16,6 +16,8 @@ test_packages=(
   lv2-dev liblilv-dev lilv-utils sordi
   valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
+  libx11-dev libxext-dev libxrandr-dev libgl-dev
+  xvfb xauth xdotool imagemagick libgl1-mesa-dri
 )
 # On x86-64 the Windows builds (tested under Wine, whose 32-bit half needs
 # the i386 architecture) and the arm64 build (tested under qemu); an arm64

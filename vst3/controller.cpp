@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "editor_view.h"
 #include "pluginterfaces/base/ustring.h"
 #include "product/factory_presets.h"
 #include "product/parameter_store.h"
@@ -168,6 +169,15 @@ tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID tag, Vst::ParamVa
     if (componentHandler)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
     return result;
+}
+
+// The editor, where this build has one (hosts show their generic controls
+// otherwise).
+IPlugView* PLUGIN_API Controller::createView(FIDString name)
+{
+    if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0 || !editor::Editor::available())
+        return nullptr;
+    return new EditorView(*this, editor::Layout::Stereo);
 }
 
 }  // namespace vst3

@@ -3,8 +3,8 @@
 // The VST 3 edit controller: the four controls with the VST 2.4 effect's
 // names, labels, defaults and display texts, the bypass parameter, and the
 // factory presets as the programs of the root unit's one program list,
-// selected by its program-change parameter. No editor: hosts show their
-// generic controls. It follows the processor's state through
+// selected by its program-change parameter, and the editor view
+// (editor_view.h). It follows the processor's state through
 // setComponentState.
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -20,6 +20,7 @@ public:
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
                                                      Steinberg::Vst::ParamValue value) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 };
 
 }  // namespace vst3

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_checks.h"
+#include "pluginterfaces/gui/iplugview.h"
 
 namespace vst3_host {
 
@@ -67,7 +68,17 @@ void checkIdentity(HostContext& ctx)
                  std::memcmp(controllerId, kControllerId, sizeof(TUID)) == 0);
     REPORT_CHECK(fx.processor()->getLatencySamples() == 0);
     REPORT_CHECK(fx.processor()->getTailSamples() == Vst::kNoTail);
-    REPORT_CHECK(fx.controller()->createView(Vst::ViewType::kEditor) == nullptr);
+    // The editor, where the build has one, embeds in this platform's
+    // windows; there is no other view.
+    {
+        vst3_test::Ref<IPlugView> view(fx.controller()->createView(Vst::ViewType::kEditor));
+#if defined(_WIN32)
+        REPORT_CHECK(!view || view->isPlatformTypeSupported(kPlatformTypeHWND) == kResultTrue);
+#else
+        REPORT_CHECK(!view || view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue);
+#endif
+        REPORT_CHECK(fx.controller()->createView("other") == nullptr);
+    }
     REPORT_CHECK(fx.processor()->canProcessSampleSize(Vst::kSample32) == kResultTrue);
     REPORT_CHECK(fx.processor()->canProcessSampleSize(Vst::kSample64) == kResultTrue);
     REPORT_CHECK(fx.processor()->canProcessSampleSize(7) != kResultTrue);

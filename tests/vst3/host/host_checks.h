@@ -47,6 +47,10 @@ void checkMono(HostContext& ctx);
 void checkBypass(HostContext& ctx);
 void checkFlush(HostContext& ctx);
 void checkPrograms(HostContext& ctx);
+// The editor, in a window of ours (a display or desktop needed).
+void checkEditor(HostContext& ctx);
+void checkEditorPair(HostContext& ctx);
+void checkEditorCycles(HostContext& ctx, int cycles);
 void checkRealtime(HostContext& ctx);
 
 }  // namespace vst3_host

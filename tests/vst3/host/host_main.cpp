@@ -4,8 +4,14 @@
 // must agree), writes the processing streams into OUTPUT_DIR when given,
 // and exits 0 when every check passed, 1 when one failed, 2 when a binary
 // could not be loaded.
+//
+// vst3_host BUNDLE VST2_BINARY OUTPUT_DIR --editor CYCLES runs the editor's
+// checks instead, in windows of its own (on Linux in the display of
+// DISPLAY), opening and closing the editor CYCLES times, and writes the
+// editor's screenshot into OUTPUT_DIR.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -51,6 +57,18 @@ int main(int argc, char** argv)
 
     using vst3_host::HostContext;
     const auto group = [&ctx](void (*run)(HostContext&)) { return [&ctx, run] { run(ctx); }; };
+#if defined(VELMORA_TEST_EDITOR)
+    if (argc > 5 && std::strcmp(argv[4], "--editor") == 0) {
+        const int cycles = std::atoi(argv[5]);
+        return check_report::runChecks(
+            {
+                {"editor", group(vst3_host::checkEditor)},
+                {"editor_pair", group(vst3_host::checkEditorPair)},
+                {"editor_cycles", [&ctx, cycles] { vst3_host::checkEditorCycles(ctx, cycles); }},
+            },
+            {});
+    }
+#endif
     return check_report::runChecks(
         {
             {"streams", group(vst3_host::checkStreams)},
