@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor_view.h"
+#include "layout_message.h"
 #include "pluginterfaces/base/ustring.h"
 #include "product/factory_presets.h"
 #include "product/parameter_store.h"
@@ -177,7 +178,20 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name)
 {
     if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0 || !editor::Editor::available())
         return nullptr;
-    return new EditorView(*this, editor::Layout::Stereo);
+    return new EditorView(*this, mono_ ? editor::Layout::Mono : editor::Layout::Stereo);
+}
+
+// The editor opened next shows the controls of the processor's arrangement.
+tresult PLUGIN_API Controller::notify(Vst::IMessage* message)
+{
+    if (message && message->getMessageID() && std::strcmp(message->getMessageID(), kLayoutMessageId) == 0) {
+        Steinberg::int64 mono = 0;
+        if (!message->getAttributes() || message->getAttributes()->getInt(kLayoutMonoAttribute, mono) != kResultOk)
+            return kResultFalse;
+        mono_ = mono != 0;
+        return kResultOk;
+    }
+    return EditControllerEx1::notify(message);
 }
 
 }  // namespace vst3

@@ -50,6 +50,8 @@ constexpr Colour kHandle{216, 221, 227};
 constexpr Colour kTrack{52, 59, 67};
 constexpr Colour kBusFill{240, 160, 48};
 constexpr Colour kChannelFill{60, 200, 180};
+constexpr Colour kBackground{22, 25, 29};
+constexpr Colour kKnob{32, 37, 43};
 
 bool looksLike(const Picture& picture, float x, float y, Colour colour)
 {
@@ -313,6 +315,51 @@ void checkEditorPair(HostContext& ctx)
     one.close();
     two.frame.run(100);
     REPORT_CHECK(barShows(two, two.frame.screenshot(), 0.1f));
+}
+
+void checkEditorMono(HostContext& ctx)
+{
+    // Connected as hosts connect them, the processor tells its controller
+    // the arrangement: in mono the editor shows three controls.
+    vst3_test::HostApplication host;
+    HostContext::Created created = ctx.create(&host);
+    Effect& fx = created.effect;
+    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+    if (!REPORT_CHECK(fx.valid() && fx.controller()) ||
+        !REPORT_CHECK(fx.processor()->setBusArrangements(&mono, 1, &mono, 1) == kResultTrue))
+        return;
+    OpenEditor open;
+    if (!REPORT_CHECK(open.open(fx.controller())))
+        return;
+    open.frame.run(400);
+    const Picture picture = open.frame.screenshot();
+    const auto below = [&](editor::Layout layout, int control) {
+        const editor::Rect dial = editor::controlDial(layout, control, float(open.width), float(open.height));
+        return std::pair<float, float>(dial.centreX(), dial.centreY() + 0.6f * (dial.y1 - dial.y0) * 0.5f);
+    };
+    if (kPixelsReadable) {
+        // Smooth's and Fader's knobs where the mono layout puts them, none
+        // where the stereo one has Pan.
+        for (int control : {1, 3}) {
+            const auto at = below(editor::Layout::Mono, control);
+            REPORT_CHECK_MSG(looksLike(picture, at.first, at.second, kKnob), std::to_string(control));
+        }
+        const auto pan = below(editor::Layout::Stereo, 2);
+        REPORT_CHECK(looksLike(picture, pan.first, pan.second, kBackground));
+    }
+    open.close();
+
+    // Back to stereo: four controls again.
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    REPORT_CHECK(fx.processor()->setBusArrangements(&stereo, 1, &stereo, 1) == kResultTrue);
+    OpenEditor again;
+    if (!REPORT_CHECK(again.open(fx.controller())))
+        return;
+    again.frame.run(400);
+    if (kPixelsReadable) {
+        const auto pan = below(editor::Layout::Stereo, 2);
+        REPORT_CHECK(looksLike(again.frame.screenshot(), pan.first, pan.second, kKnob));
+    }
 }
 
 void checkEditorCycles(HostContext& ctx, int cycles)

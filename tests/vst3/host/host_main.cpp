@@ -21,7 +21,7 @@ namespace vst3_host {
 
 const Steinberg::TUID kProcessorId = INLINE_UID(0x5653546B, 0x7A727776, 0x656C6D6F, 0x72613400);
 
-HostContext::Created HostContext::create()
+HostContext::Created HostContext::create(Steinberg::Vst::IHostApplication* host)
 {
     std::vector<int> draws;
     for (int word = 0; word < 2; ++word) {
@@ -31,7 +31,7 @@ HostContext::Created HostContext::create()
             draws.push_back(r);
         } while (static_cast<std::uint32_t>(r) * 4294967295u < 16386u);
     }
-    return Created{Effect(module, kProcessorId), draws};
+    return Created{Effect(module, kProcessorId, host), draws};
 }
 
 }  // namespace vst3_host
@@ -64,6 +64,7 @@ int main(int argc, char** argv)
             {
                 {"editor", group(vst3_host::checkEditor)},
                 {"editor_pair", group(vst3_host::checkEditorPair)},
+                {"editor_mono", group(vst3_host::checkEditorMono)},
                 {"editor_cycles", [&ctx, cycles] { vst3_host::checkEditorCycles(ctx, cycles); }},
             },
             {});
