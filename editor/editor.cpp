@@ -40,6 +40,11 @@ namespace {
 constexpr int kSettleFrames = 2;
 // The most frames one idle call draws to work off queued input.
 constexpr int kMostFramesPerIdle = 8;
+// Timer ticks after opening that redraw whatever changed (Windows).
+constexpr int kWarmupTicks = 30;
+#ifdef _WIN32
+constexpr std::uintptr_t kRedrawTimer = 1;
+#endif
 
 // The OpenGL contexts tried in turn, with the renderer's shader version.
 struct GlVersion {
@@ -69,11 +74,12 @@ struct Editor::View {
     bool wantsKeys = false;
     bool keysSelected = true;
     int framesToDraw = kSettleFrames;
+    int warmupTicks = kWarmupTicks;
     double lastFrame = 0.0;
     PanelState panel;
     std::uintptr_t parent = 0;
 #ifndef _WIN32
-    Window focusBefore = 0;
+    Window focusBefore = None;
 #endif
 
     explicit View(Editor& editor) : owner(editor) {}
@@ -82,6 +88,7 @@ struct Editor::View {
     void render(int width, int height);
     bool queuedInput() const { return imgui && imgui->InputEventsQueue.Size > 0; }
     void takeKeyboard(bool take);
+    void askForSize();
     void release();
     bool windowDestroyed();
 };
@@ -89,6 +96,7 @@ struct Editor::View {
 PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
 {
     View& self = *static_cast<View*>(puglGetHandle(pugl));
+
     switch (event->type) {
     case PUGL_REALIZE:
         ImGui::SetCurrentContext(self.imgui);
@@ -109,6 +117,18 @@ PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
         self.framesToDraw = kSettleFrames;
         break;
     case PUGL_UPDATE:
+    case PUGL_TIMER:
+        // Windows: the window's own timer stands in for the host's idle calls.
+        if (event->type == PUGL_TIMER) {
+            self.takeKeyboard(self.wantsKeys);
+            self.askForSize();
+        }
+        if (event->type == PUGL_TIMER && self.warmupTicks > 0) {
+            // A window system may show the window some time after it was
+            // drawn (Wine maps OpenGL child windows late): draw a while.
+            --self.warmupTicks;
+            self.framesToDraw = std::max(self.framesToDraw, 1);
+        }
         if (self.framesToDraw > 0 || self.wantsKeys || self.queuedInput() ||
             valuesChanged(self.owner.layout_, self.owner.host_, self.panel))
             puglObscureView(pugl);
@@ -141,6 +161,7 @@ void Editor::View::render(int width, int height)
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    panel.scale = owner.scale_;
     wantsKeys = drawPanel(owner.layout_, owner.host_, panel, static_cast<float>(width), static_cast<float>(height));
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -180,11 +201,24 @@ void Editor::View::takeKeyboard(bool take)
         Window focused = 0;
         int revert = 0;
         XGetInputFocus(display, &focused, &revert);
-        if (focused == window && focusBefore > PointerRoot)
-            XSetInputFocus(display, focusBefore, RevertToParent, CurrentTime);
-        focusBefore = 0;
+        // Back to the window (or the pointer-follows-focus mode) the host had.
+        if (focused == window && focusBefore != None)
+            XSetInputFocus(display, focusBefore, focusBefore == PointerRoot ? RevertToPointerRoot : RevertToParent,
+                           CurrentTime);
+        focusBefore = None;
     }
 #endif
+}
+
+// The size the corner grip wants, asked for outside drawing: the host
+// answers by setting the size, which may resize the window at once.
+void Editor::View::askForSize()
+{
+    if (panel.wantedWidth <= 0)
+        return;
+    const int w = panel.wantedWidth, h = panel.wantedHeight;
+    panel.wantedWidth = panel.wantedHeight = 0;
+    owner.host_.requestResize(w, h);
 }
 
 // True when the window system destroyed the window (its parent went away).
@@ -316,6 +350,9 @@ bool Editor::open(std::uintptr_t parent, double scale)
             v.keysSelected = true;
             v.takeKeyboard(false);
             puglShow(v.view, PUGL_SHOW_PASSIVE);
+#ifdef _WIN32
+            puglStartTimer(v.view, kRedrawTimer, idleIntervalMs / 1000.0);
+#endif
         }
     }
     if (!opened) {
@@ -370,6 +407,7 @@ void Editor::idle()
         puglUpdate(v.world, 0.0);
     }
     v.takeKeyboard(v.wantsKeys);
+    v.askForSize();
 #ifndef _WIN32
     if (trap.failed()) {
         v.lost = true;

@@ -14,6 +14,7 @@
 //   processing on|off      start or stop processing (edits then come by flush)
 //   events                 the gestures and values the plug-in sent, in order
 //   value ID               the plug-in's current value
+//   keys                   how many keys reached the host's window
 //   size                   the editor's size
 //   scale S                the host's scale factor; the window follows
 //   resize W H             the host resizes: adjust_size, set_size
@@ -487,6 +488,7 @@ public:
     }
 
     double value(clap_id id) const { return plugin_->value(id); }
+    int keys() { return plugin_->parent().keyPresses(); }
 
     std::string size() const
     {
@@ -735,6 +737,8 @@ int main(int argc, char** argv)
                 clap_id id;
                 in >> id;
                 std::printf("%.9g\n", session.value(id));
+            } else if (command == "keys") {
+                std::printf("%d\n", session.keys());
             } else if (command == "size") {
                 std::printf("%s\n", session.size().c_str());
             } else if (command == "scale") {

@@ -28,7 +28,7 @@ public:
         destroy();
 #ifdef _WIN32
         WNDCLASSA windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpfnWndProc = windowProc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "VelmoraTestParent";
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -46,9 +46,10 @@ public:
         XSetWindowAttributes attributes{};
         attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
         attributes.override_redirect = True;
+        attributes.event_mask = KeyPressMask;
         window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                CWBackPixel | CWOverrideRedirect, &attributes);
+                                CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
         XMapRaised(display_, window_);
         XSync(display_, False);
         return window_ != 0;
@@ -83,9 +84,9 @@ public:
 #endif
     }
 
-    // Handles the window system's messages of this thread (Windows) or
-    // drops the window's own events (X11); the editor's X connection is the
-    // plug-in's business.
+    // Handles the window system's messages of this thread (Windows) or the
+    // window's own events (X11), counting the keys that reach the window;
+    // the editor's X connection is the plug-in's business.
     void pump()
     {
 #ifdef _WIN32
@@ -100,7 +101,20 @@ public:
         while (XPending(display_)) {
             XEvent event;
             XNextEvent(display_, &event);
+            if (event.type == KeyPress)
+                ++keyPresses_;
         }
+#endif
+    }
+
+    // Keys pressed while this window (or an editor in it that left them
+    // alone) had them.
+    int keyPresses() const
+    {
+#ifdef _WIN32
+        return keyCount();
+#else
+        return keyPresses_;
 #endif
     }
 
@@ -123,9 +137,21 @@ public:
 
 private:
 #ifdef _WIN32
+    static int& keyCount()
+    {
+        static int count = 0;
+        return count;
+    }
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+    {
+        if (message == WM_KEYDOWN)
+            ++keyCount();
+        return DefWindowProcA(window, message, w, l);
+    }
     HWND window_ = nullptr;
 #else
     Display* display_ = nullptr;
     Window window_ = 0;
+    int keyPresses_ = 0;
 #endif
 };
