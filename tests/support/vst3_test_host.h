@@ -208,7 +208,7 @@ private:
 // A host application that makes the message objects a component and its
 // controller talk through (integer attributes only: what our plug-in
 // sends). Messages are counted objects: the plug-in releases them.
-class HostMessage : public Vst::IMessage, public Vst::IAttributeList {
+class HostMessage final : public Vst::IMessage, public Vst::IAttributeList {
 public:
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {

@@ -62,9 +62,10 @@ bool looksLike(const Picture& picture, float x, float y, Colour colour)
     return std::abs(p[0] - colour.r) < 24 && std::abs(p[1] - colour.g) < 24 && std::abs(p[2] - colour.b) < 24;
 }
 
-// Screenshots read the pixels the screen shows. Under Wine an OpenGL child
-// window is not part of what GDI reads back, so there the checks look at
-// the window the editor made instead of its pixels.
+// Screenshots read the pixels the screen shows. Under Wine the editor's
+// OpenGL child window is kept off the screen (in a holder window of Wine's
+// own), so neither GDI nor the X server shows its pixels: there the checks
+// look at the window the editor made instead.
 #if defined(_WIN32)
 constexpr bool kPixelsReadable = false;
 #else
@@ -197,8 +198,8 @@ void checkEditor(HostContext& ctx)
     REPORT_CHECK(shown.width == defaultWidth && shown.height == defaultHeight);
     REPORT_CHECK_MSG(!kPixelsReadable || shown.colours() > 50, std::to_string(shown.colours()) + " colours");
     REPORT_CHECK(barShows(open, shown, 0.0f));
-    if (!ctx.outputDir.empty())
-        shown.write(ctx.outputDir + "/vst3_editor.ppm");
+    if (!ctx.outputDir.empty() && kPixelsReadable)
+        REPORT_CHECK(shown.write(ctx.outputDir + "/vst3_editor.ppm"));
 
     // The host's changes and a program change move the controls.
     controller->setParamNormalized(0, 0.8);

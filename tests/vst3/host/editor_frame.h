@@ -1,10 +1,10 @@
 #pragma once
 
-// The host's side of an embedded editor: a top-level window the view is
-// attached to (X11 on Linux, an HWND on Windows), the IPlugFrame that
-// resizes it, and on Linux the IRunLoop that drives the view (the fds and
-// timers it registers, run by poll()). Screenshots come from the window as
-// the screen shows it.
+// The host's side of an embedded editor: a parent window the view is
+// attached to (on Windows the tests' support/editor_parent_window.h), the IPlugFrame
+// that resizes it, and on Linux the IRunLoop that drives the view (the fds
+// and timers it registers, run by poll()). Screenshots come from the window
+// as the screen shows it.
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "support/editor_parent_window.h"
 #include "support/vst3_test_host.h"
 
 #if defined(_WIN32)
@@ -100,44 +101,15 @@ public:
     int resizeRequests = 0;
 
 #if defined(_WIN32)
-    EditorFrame()
-    {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"velmora vst3 test host";
-        RegisterClassW(&windowClass);
-    }
-    ~EditorFrame() { closeWindow(); }
-
     // A window of this client size, its left edge at x on the screen.
-    bool openWindow(int width, int height, int x = 0)
-    {
-        closeWindow();
-        RECT r{0, 0, width, height};
-        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-        window_ = CreateWindowW(L"velmora vst3 test host", L"Velmora4 VST 3", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, 0,
-                                r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        run(100);
-        return window_ != nullptr;
-    }
-    void closeWindow()
-    {
-        if (window_)
-            DestroyWindow(window_);
-        window_ = nullptr;
-    }
-    void* parent() const { return window_; }
-    void resizeWindow(int width, int height)
-    {
-        RECT r{0, 0, width, height};
-        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-        SetWindowPos(window_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
-    }
+    bool openWindow(int width, int height, int x = 0) { return window_.create(x, 0, width, height); }
+    void closeWindow() { window_.destroy(); }
+    void* parent() const { return window_.hwnd(); }
+    void resizeWindow(int width, int height) { window_.resize(width, height); }
     std::size_t children() const
     {
         std::size_t count = 0;
-        EnumChildWindows(window_, [](HWND, LPARAM n) { ++*reinterpret_cast<std::size_t*>(n); return TRUE; },
+        EnumChildWindows(window_.hwnd(), [](HWND, LPARAM n) { ++*reinterpret_cast<std::size_t*>(n); return TRUE; },
                          reinterpret_cast<LPARAM>(&count));
         return count;
     }
@@ -146,11 +118,7 @@ public:
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         do {
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
+            window_.pump();
             Sleep(5);
         } while (std::chrono::steady_clock::now() < end);
     }
@@ -161,9 +129,9 @@ public:
     {
         Picture picture;
         RECT client;
-        GetClientRect(window_, &client);
+        GetClientRect(window_.hwnd(), &client);
         POINT origin{0, 0};
-        ClientToScreen(window_, &origin);
+        ClientToScreen(window_.hwnd(), &origin);
         picture.width = client.right;
         picture.height = client.bottom;
         HDC screen = GetDC(nullptr);
@@ -190,8 +158,9 @@ public:
     }
 
 private:
-    HWND window_ = nullptr;
+    EditorParentWindow window_;
 #else
+    // A connection of the host's own, to look at the windows.
     EditorFrame() : display_(XOpenDisplay(nullptr)) {}
     ~EditorFrame()
     {
@@ -200,15 +169,20 @@ private:
             XCloseDisplay(display_);
     }
 
-    // A window of this size, its left edge at x on the screen.
+    // A window of this size, its left edge at x on the screen. On the
+    // host's one connection: a connection per window, opened and closed as
+    // fast as a test cycles editors, is now and then refused by the server.
     bool openWindow(int width, int height, int x = 0)
     {
         closeWindow();
         if (!display_)
             return false;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, 0, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, 0, 0);
-        XStoreName(display_, window_, "Velmora4 VST 3");
+        XSetWindowAttributes attributes{};
+        attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+        attributes.override_redirect = True;
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, 0, static_cast<unsigned>(width),
+                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWOverrideRedirect, &attributes);
         XMapRaised(display_, window_);
         XSync(display_, False);
         return true;
@@ -221,7 +195,6 @@ private:
         }
         window_ = 0;
     }
-    bool hasDisplay() const { return display_ != nullptr; }
     void* parent() const { return reinterpret_cast<void*>(window_); }
     unsigned long windowId() const { return window_; }
     void resizeWindow(int width, int height)
@@ -234,7 +207,7 @@ private:
         Window root = 0, parentWindow = 0;
         Window* list = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(display_, window_, &root, &parentWindow, &list, &count))
+        if (!window_ || !XQueryTree(display_, window_, &root, &parentWindow, &list, &count))
             return 0;
         if (list)
             XFree(list);
@@ -297,8 +270,7 @@ private:
                             kept.due = clock::now() + std::chrono::milliseconds(kept.interval);
                     t.handler->onTimer();
                 }
-            if (display_)
-                XSync(display_, False);
+            XSync(display_, False);
         }
     }
 
