@@ -7,6 +7,7 @@
 #include <new>
 
 #include "plugin/plugin_state.h"
+#include "product/factory_presets.h"
 #include "product/value_text.h"
 
 namespace velmora {
@@ -156,6 +157,7 @@ const clap_plugin_audio_ports_t ClapEffect::kAudioPorts = {portCount, portInfo};
 const clap_plugin_params_t ClapEffect::kParams = {parameterCount, parameterInfo, parameterValue,
                                                   valueToText,    textToValue,   flush};
 const clap_plugin_state_t ClapEffect::kState = {saveState, loadState};
+const clap_plugin_preset_load_t ClapEffect::kPresetLoad = {loadPreset};
 const clap_plugin_latency_t ClapEffect::kLatency = {noFrames};
 const clap_plugin_tail_t ClapEffect::kTail = {noFrames};
 const clap_plugin_gui_t ClapEffect::kGui = {guiApiSupported, guiPreferredApi, guiCreate,    guiDestroy,
@@ -177,8 +179,14 @@ ClapEffect::ClapEffect(const clap_host_t* host, const PluginKind& kind)
 bool ClapEffect::init(const clap_plugin_t* plugin)
 {
     ClapEffect& self = of(plugin);
-    if (self.host_->get_extension)
+    if (self.host_->get_extension) {
         self.hostParams_ = static_cast<const clap_host_params_t*>(self.host_->get_extension(self.host_, CLAP_EXT_PARAMS));
+        self.hostPresetLoad_ =
+            static_cast<const clap_host_preset_load_t*>(self.host_->get_extension(self.host_, CLAP_EXT_PRESET_LOAD));
+        if (!self.hostPresetLoad_)
+            self.hostPresetLoad_ = static_cast<const clap_host_preset_load_t*>(
+                self.host_->get_extension(self.host_, CLAP_EXT_PRESET_LOAD_COMPAT));
+    }
     return true;
 }
 
@@ -263,6 +271,8 @@ const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
         return &kParams;
     if (std::strcmp(id, CLAP_EXT_STATE) == 0)
         return &kState;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0 || std::strcmp(id, CLAP_EXT_PRESET_LOAD_COMPAT) == 0)
+        return &kPresetLoad;
     if (std::strcmp(id, CLAP_EXT_LATENCY) == 0)
         return &kLatency;
     if (std::strcmp(id, CLAP_EXT_TAIL) == 0)
@@ -379,6 +389,32 @@ bool ClapEffect::loadState(const clap_plugin_t* plugin, const clap_istream_t* st
     if (loaded && self.hostParams_ && self.hostParams_->rescan)
         self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_VALUES);
     return loaded;
+}
+
+// ---------------------------------------------------------------- clap.preset-load
+
+// The presets live in the plug-in file: location kind PLUGIN, no location,
+// the preset's key. Anything else is reported to the host and changes
+// nothing.
+bool ClapEffect::loadPreset(const clap_plugin_t* plugin, std::uint32_t kind, const char* location, const char* key)
+{
+    ClapEffect& self = of(plugin);
+    const product::FactoryPreset* found = nullptr;
+    if (kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && !location && key)
+        for (const product::FactoryPreset& preset : product::kFactoryPresets)
+            if (std::strcmp(key, preset.key) == 0)
+                found = &preset;
+    if (!found) {
+        if (self.hostPresetLoad_ && self.hostPresetLoad_->on_error)
+            self.hostPresetLoad_->on_error(self.host_, kind, location, key, 0, "no such factory preset");
+        return false;
+    }
+    applyFactoryPreset(*found, self.processor_.parameters());
+    if (self.hostParams_ && self.hostParams_->rescan)
+        self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_VALUES);
+    if (self.hostPresetLoad_ && self.hostPresetLoad_->loaded)
+        self.hostPresetLoad_->loaded(self.host_, kind, location, key);
+    return true;
 }
 
 // ---------------------------------------------------------------- clap.latency, clap.tail

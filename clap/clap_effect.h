@@ -1,7 +1,8 @@
 #pragma once
 
 // One CLAP plug-in instance: the host's calls and extensions (audio ports,
-// params, state, latency, tail) answered over the shared EffectProcessor.
+// params, state, preset load, latency, tail) answered over the shared
+// EffectProcessor.
 //
 // Threads, as CLAP assigns them: the main thread creates, activates and
 // deactivates, asks for parameter infos, values and texts and saves and
@@ -74,6 +75,9 @@ private:
     static bool saveState(const clap_plugin_t* plugin, const clap_ostream_t* stream);
     static bool loadState(const clap_plugin_t* plugin, const clap_istream_t* stream);
 
+    // clap.preset-load: the factory presets, by their load keys
+    static bool loadPreset(const clap_plugin_t* plugin, std::uint32_t kind, const char* location, const char* key);
+
     // clap.latency and clap.tail
     static std::uint32_t noFrames(const clap_plugin_t* plugin);
 
@@ -103,6 +107,7 @@ private:
     static const clap_plugin_audio_ports_t kAudioPorts;
     static const clap_plugin_params_t kParams;
     static const clap_plugin_state_t kState;
+    static const clap_plugin_preset_load_t kPresetLoad;
     static const clap_plugin_latency_t kLatency;
     static const clap_plugin_tail_t kTail;
     static const clap_plugin_gui_t kGui;
@@ -112,6 +117,7 @@ private:
     clap_plugin_t plugin_;
     const clap_host_t* host_;
     const clap_host_params_t* hostParams_ = nullptr;
+    const clap_host_preset_load_t* hostPresetLoad_ = nullptr;
     const PluginKind& kind_;
     EffectProcessor processor_;
     bool active_ = false;

@@ -1,5 +1,5 @@
 // The binary's one export, clap_entry: a plug-in factory with the stereo
-// effect and the mono one.
+// effect and the mono one, and the factory presets' discovery factory.
 
 #include <clap/clap.h>
 
@@ -7,6 +7,7 @@
 #include <new>
 
 #include "clap_effect.h"
+#include "preset_discovery.h"
 #include "product/product.h"
 
 namespace {
@@ -63,7 +64,14 @@ void entryDeinit() {}
 
 const void* entryFactory(const char* id)
 {
-    return id && std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
+    if (!id)
+        return nullptr;
+    if (std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) == 0)
+        return &kFactory;
+    if (std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+        std::strcmp(id, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return &velmora::clap_adapter::kPresetDiscoveryFactory;
+    return nullptr;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "bound_setting.h"
 #include "cli_error.h"
 #include "commands.h"
+#include "product/factory_presets.h"
 #include "progress.h"
 #include "run_options.h"
 #include "strip.h"
@@ -126,6 +127,28 @@ RenderOutcome renderOne(const RenderJob& job, const std::vector<ParameterSetting
     return {reportOvers(writer)};
 }
 
+// --preset NAME: the factory preset's value of every control, as settings
+// that come before those of --set, so that --set changes the preset.
+std::vector<ParameterSetting> presetSettings(const ParsedArgs& parsed)
+{
+    if (!parsed.has("--preset"))
+        return {};
+    const std::string name = parsed.value("--preset");
+    const velmora::product::FactoryPreset* preset = velmora::product::findFactoryPreset(name.c_str());
+    if (!preset) {
+        std::string known;
+        for (const auto& p : velmora::product::kFactoryPresets)
+            known += std::string(known.empty() ? "" : ", ") + p.name;
+        throw CliError(ExitCode::usage, "no factory preset \"" + name + "\" (the presets are " + known + ")");
+    }
+    std::vector<ParameterSetting> settings;
+    for (const auto& row : velmora::product::kControls) {
+        settings.push_back(constantSetting(row.name, preset->value(row.control)));
+        settings.back().what = std::string("--preset ") + preset->name;
+    }
+    return settings;
+}
+
 }  // namespace
 
 int runRender(const Args& args)
@@ -133,8 +156,9 @@ int runRender(const Args& args)
     auto definitions = runOptionDefinitions();
     definitions.push_back({"--set", true, "-s"});
     definitions.push_back({"--out-dir", true, "-d"});
+    definitions.push_back({"--preset", true});
     const ParsedArgs parsed = parseArgs(args, definitions, "render");
-    std::vector<ParameterSetting> settings;
+    std::vector<ParameterSetting> settings = presetSettings(parsed);
     for (const auto& text : parsed.all("--set"))
         settings.push_back(parseSetting(text, "--set"));
     const RunOptions options = readRunOptions(parsed);

@@ -25,6 +25,8 @@ given). OUT "-" writes to standard output and needs --type.
                          (Velmora4: Fader also in decibels, fader=-6dB).
                          Automation: NAME=V0@T0,V1@T1 (linear) or
                          NAME=step:V0@T0,V1@T1 (held); set on its very frame.
+      --preset NAME      a factory preset of Velmora4 by name, in any case (an
+                         unknown name lists them); --set settings change it
   -c, --channels 1|2     for a mono IN: 1 writes the mid (L+R)/2, 2 (default)
                          stereo
       --tail TIME        run this much silence after the input and keep it
@@ -119,7 +121,7 @@ const char* const kHelpText = R"(velmora4: run audio files through a VST 2.4 plu
 
 usage:
   velmora4 info [-p PLUGIN] [--json]
-  velmora4 render IN OUT [-s NAME=VALUE ...] [options]
+  velmora4 render IN OUT [--preset NAME] [-s NAME=VALUE ...] [options]
   velmora4 render IN... --out-dir DIR [options]
   velmora4 mix -o OUT [--dry OUT2] [--report OUT.svg] [STEM[:NAME=VALUE,...] ...] [options]
   velmora4 plot OUT.svg [options]

@@ -4,8 +4,9 @@
 //
 //   velmora4_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME
 //
-// writes BUNDLE_DIR/manifest.ttl and one .ttl per plug-in. Exit code 0
-// written, 1 a file could not be written, 2 usage.
+// writes BUNDLE_DIR/manifest.ttl, one .ttl per plug-in and presets.ttl
+// with the factory presets of both plug-ins. Exit code 0 written, 1 a file
+// could not be written, 2 usage.
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "lv2/port_layout.h"
+#include "product/factory_presets.h"
 #include "product/product.h"
 
 namespace {
@@ -124,16 +126,73 @@ std::string pluginDescription(const PluginLayout& plugin)
     return out.str();
 }
 
+constexpr const char* kPresetFile = "presets.ttl";
+
+std::string presetUri(const PluginLayout& plugin, const product::FactoryPreset& preset)
+{
+    return std::string(plugin.uri) + ":preset:" + preset.key;
+}
+
+// Each preset holds its controls twice, as hosts save presets: as port
+// values, and as the plug-in's state (the keys and floats its state
+// interface saves), so a host that restores the state as well sets
+// exactly the preset's values.
+std::string presets()
+{
+    std::ostringstream out;
+    out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+        << "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+        << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        << "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        << "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n";
+    // The state keys, described so that the presets' state reads as data.
+    for (const product::ControlDescription& control : product::kControls)
+        out << "\n<" << product::kLv2StateKeyPrefix << control.symbol << ">\n"
+            << "\ta rdf:Property ;\n"
+            << "\trdfs:label " << quoted(control.name) << " ;\n"
+            << "\trdfs:range xsd:float .\n";
+    for (const PluginLayout* plugin : velmora::lv2::kPlugins)
+        for (const product::FactoryPreset& preset : product::kFactoryPresets) {
+            out << "\n<" << presetUri(*plugin, preset) << ">\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo <" << plugin->uri << "> ;\n"
+                << "\trdfs:label " << quoted(preset.name) << " ;\n"
+                << "\tlv2:port [\n";
+            for (std::uint32_t port = 0; port < plugin->controlCount; ++port) {
+                const product::ControlDescription& control = product::describe(plugin->controls[port]);
+                out << (port > 0 ? "\t] , [\n" : "") << "\t\tlv2:symbol " << quoted(control.symbol) << " ;\n"
+                    << "\t\tpset:value " << number(preset.value(control.control)) << "\n";
+            }
+            out << "\t] ;\n\tstate:state [\n";
+            for (std::uint32_t port = 0; port < plugin->controlCount; ++port) {
+                const product::ControlDescription& control = product::describe(plugin->controls[port]);
+                out << "\t\t<" << product::kLv2StateKeyPrefix << control.symbol << "> \""
+                    << number(preset.value(control.control)) << "\"^^xsd:float"
+                    << (port + 1 < plugin->controlCount ? " ;\n" : "\n");
+            }
+            out << "\t] .\n";
+        }
+    return out.str();
+}
+
 std::string manifest(const std::string& binary)
 {
     std::ostringstream out;
     out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+        << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
         << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
     for (const PluginLayout* plugin : velmora::lv2::kPlugins)
         out << "\n<" << plugin->uri << ">\n"
             << "\ta lv2:Plugin ;\n"
             << "\tlv2:binary <" << binary << "> ;\n"
             << "\trdfs:seeAlso <" << plugin->descriptionFile << "> .\n";
+    for (const PluginLayout* plugin : velmora::lv2::kPlugins)
+        for (const product::FactoryPreset& preset : product::kFactoryPresets)
+            out << "\n<" << presetUri(*plugin, preset) << ">\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo <" << plugin->uri << "> ;\n"
+                << "\trdfs:seeAlso <" << kPresetFile << "> .\n";
     return out.str();
 }
 
@@ -159,6 +218,7 @@ int main(int argc, char** argv)
     }
     const std::string bundle = argv[1];
     bool ok = writeFile(bundle + "/manifest.ttl", manifest(argv[2]));
+    ok = writeFile(bundle + "/" + kPresetFile, presets()) && ok;
     for (const PluginLayout* plugin : velmora::lv2::kPlugins)
         ok = writeFile(bundle + "/" + plugin->descriptionFile, pluginDescription(*plugin)) && ok;
     return ok ? 0 : 1;

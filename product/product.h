@@ -113,6 +113,10 @@ constexpr const char* kVst3ControllerName = "Velmora4 Controller";
 // Parameter IDs: the controls keep their VST 2.4 indices (so automation
 // carries over to the replacement); bypass comes after them.
 constexpr std::uint32_t kVst3BypassId = 4;
+// The factory program list, and the program-change parameter that selects
+// one of its programs (the SDK gives the list's parameter the list's ID).
+constexpr std::uint32_t kVst3ProgramListId = 5;
+constexpr std::uint32_t kVst3ProgramId = kVst3ProgramListId;
 
 // LV2: the plug-ins' URIs, and the keys of their saved values (the
 // control's symbol after the prefix).

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "editor_view.h"
+#include "layout_message.h"
 #include "pluginterfaces/base/ustring.h"
+#include "product/factory_presets.h"
 #include "product/parameter_store.h"
 #include "product/product.h"
 #include "product/value_text.h"
@@ -114,13 +117,25 @@ FUnknown* Controller::createInstance(void*) { return static_cast<Vst::IEditContr
 
 tresult PLUGIN_API Controller::initialize(FUnknown* context)
 {
-    const tresult result = EditController::initialize(context);
+    const tresult result = EditControllerEx1::initialize(context);
     if (result != kResultOk)
         return result;
     for (std::int32_t i = 0; i < product::kStereoParameterCount; ++i)
         parameters.addParameter(
             new ControlParameter(product::describe(product::kStereoParameters[i]), static_cast<Vst::ParamID>(i)));
     parameters.addParameter(new BypassParameter);
+
+    Vst::String128 name;
+    assignAscii(product::kName, name);
+    addUnit(new Vst::Unit(name, Vst::kRootUnitId, Vst::kNoParentUnitId, product::kVst3ProgramListId));
+    assignAscii("Factory", name);
+    auto* programs = new Vst::ProgramList(name, product::kVst3ProgramListId, Vst::kRootUnitId);
+    for (const product::FactoryPreset& preset : product::kFactoryPresets) {
+        assignAscii(preset.name, name);
+        programs->addProgram(name);
+    }
+    addProgramList(programs);
+    parameters.addParameter(programs->getParameter());
     return kResultOk;
 }
 
@@ -138,6 +153,45 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
         setParamNormalized(static_cast<Vst::ParamID>(i), store.get(product::kStereoParameters[i]));
     setParamNormalized(product::kVst3BypassId, bypass ? 1.0 : 0.0);
     return kResultOk;
+}
+
+// A program change sets the controls to the program's values here; the
+// processor takes the same change through its parameter queue and applies
+// the same values itself.
+tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
+{
+    const tresult result = EditControllerEx1::setParamNormalized(tag, value);
+    if (result != kResultOk || tag != product::kVst3ProgramId)
+        return result;
+    const product::FactoryPreset& preset =
+        product::kFactoryPresets[product::factoryPresetIndexOfNormalized(getParamNormalized(tag))];
+    for (std::int32_t i = 0; i < product::kStereoParameterCount; ++i)
+        EditControllerEx1::setParamNormalized(static_cast<Vst::ParamID>(i), preset.value(product::kStereoParameters[i]));
+    if (componentHandler)
+        componentHandler->restartComponent(Vst::kParamValuesChanged);
+    return result;
+}
+
+// The editor, where this build has one (hosts show their generic controls
+// otherwise).
+IPlugView* PLUGIN_API Controller::createView(FIDString name)
+{
+    if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0 || !editor::Editor::available())
+        return nullptr;
+    return new EditorView(*this, mono_ ? editor::Layout::Mono : editor::Layout::Stereo);
+}
+
+// The editor opened next shows the controls of the processor's arrangement.
+tresult PLUGIN_API Controller::notify(Vst::IMessage* message)
+{
+    if (message && message->getMessageID() && std::strcmp(message->getMessageID(), kLayoutMessageId) == 0) {
+        Steinberg::int64 mono = 0;
+        if (!message->getAttributes() || message->getAttributes()->getInt(kLayoutMonoAttribute, mono) != kResultOk)
+            return kResultFalse;
+        mono_ = mono != 0;
+        return kResultOk;
+    }
+    return EditControllerEx1::notify(message);
 }
 
 }  // namespace vst3

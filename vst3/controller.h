@@ -1,21 +1,31 @@
 #pragma once
 
 // The VST 3 edit controller: the four controls with the VST 2.4 effect's
-// names, labels, defaults and display texts, and the bypass parameter. No
-// editor: hosts show their generic controls. It follows the processor's
-// state through setComponentState.
+// names, labels, defaults and display texts, the bypass parameter, and the
+// factory presets as the programs of the root unit's one program list,
+// selected by its program-change parameter, and the editor view
+// (editor_view.h). It follows the processor's state through
+// setComponentState.
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace velmora {
 namespace vst3 {
 
-class Controller final : public Steinberg::Vst::EditController {
+class Controller final : public Steinberg::Vst::EditControllerEx1 {
 public:
     static Steinberg::FUnknown* createInstance(void*);
 
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
+                                                     Steinberg::Vst::ParamValue value) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+
+private:
+    // The processor's arrangement, as it last told it.
+    bool mono_ = false;
 };
 
 }  // namespace vst3

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "product/product.h"
+#include "product/factory_presets.h"
 
 namespace velmora {
 namespace vst3 {
@@ -11,17 +11,14 @@ using namespace Steinberg;
 
 namespace {
 
-bool targetOfId(Vst::ParamID id, EventTarget& target)
+bool isKnownId(Vst::ParamID id)
 {
-    if (id == product::kVst3BypassId) {
-        target = EventTarget::bypass;
-        return true;
-    }
-    if (id < product::kControlCount) {
-        target = targetOf(product::kStereoParameters[id]);
-        return true;
-    }
-    return false;
+    return id < product::kControlCount || id == product::kVst3BypassId || id == product::kVst3ProgramId;
+}
+
+EventTarget targetOfId(Vst::ParamID id)
+{
+    return id == product::kVst3BypassId ? EventTarget::bypass : targetOf(product::kStereoParameters[id]);
 }
 
 }  // namespace
@@ -33,21 +30,27 @@ ParameterEvents::ParameterEvents(Vst::IParameterChanges* changes)
     const int32 queues = changes->getParameterCount();
     for (int32 i = 0; i < queues && count_ < kMaxQueues; ++i) {
         Vst::IParamValueQueue* queue = changes->getParameterData(i);
-        EventTarget target;
-        if (!queue || !targetOfId(queue->getParameterId(), target))
+        if (!queue)
+            continue;
+        const Vst::ParamID id = queue->getParameterId();
+        if (!isKnownId(id))
             continue;
         // One queue per parameter: a second one for the same ID is ignored.
         bool seen = false;
         for (int c = 0; c < count_; ++c)
-            seen = seen || cursors_[c].target == target;
+            seen = seen || cursors_[c].id == id;
         const int32 points = queue->getPointCount();
         if (!seen && points > 0)
-            cursors_[count_++] = Cursor{queue, target, points, 0};
+            cursors_[count_++] = Cursor{queue, id, points, 0};
     }
 }
 
 bool ParameterEvents::next(ParameterEvent& event)
 {
+    if (programLeft_ > 0) {
+        event = program_[product::kControlCount - programLeft_--];
+        return true;
+    }
     // The earliest next point over the queues; a point that cannot be read
     // is dropped.
     int best = -1;
@@ -72,8 +75,20 @@ bool ParameterEvents::next(ParameterEvent& event)
     if (best < 0)
         return false;
     ++cursors_[best].at;
-    event.offset = bestOffset < 0 ? 0u : static_cast<std::uint32_t>(bestOffset);
-    event.target = cursors_[best].target;
+    const std::uint32_t offset = bestOffset < 0 ? 0u : static_cast<std::uint32_t>(bestOffset);
+    if (cursors_[best].id == product::kVst3ProgramId) {
+        const product::FactoryPreset& preset =
+            product::kFactoryPresets[product::factoryPresetIndexOfNormalized(bestValue)];
+        for (std::size_t i = 0; i < product::kControlCount; ++i) {
+            const Control control = product::kControls[i].control;
+            program_[i] = ParameterEvent{offset, targetOf(control), preset.value(control)};
+        }
+        event = program_[0];
+        programLeft_ = product::kControlCount - 1;
+        return true;
+    }
+    event.offset = offset;
+    event.target = targetOfId(cursors_[best].id);
     event.value = static_cast<float>(bestValue);
     return true;
 }

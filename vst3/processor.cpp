@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ids.h"
+#include "layout_message.h"
 #include "parameter_events.h"
 #include "state_stream.h"
 
@@ -118,6 +119,7 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
     if (supported) {
         useLayout(layoutOf(inputs[0]));
         AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+        tellLayout();
         return kResultTrue;
     }
     // Refused: the buses take the nearest supported arrangement, which the
@@ -129,7 +131,30 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
     useLayout(nearest);
     SpeakerArrangement arrangement = arrangementOf(nearest);
     AudioEffect::setBusArrangements(&arrangement, 1, &arrangement, 1);
+    tellLayout();
     return kResultFalse;
+}
+
+tresult PLUGIN_API Processor::connect(Vst::IConnectionPoint* other)
+{
+    const tresult result = AudioEffect::connect(other);
+    if (result == kResultOk)
+        tellLayout();
+    return result;
+}
+
+// Without the host's message objects (or a connected controller) there is
+// nothing to send, and the controller keeps the stereo layout.
+void Processor::tellLayout()
+{
+    if (!peerConnection)
+        return;
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message || !message->getAttributes())
+        return;
+    message->setMessageID(kLayoutMessageId);
+    message->getAttributes()->setInt(kLayoutMonoAttribute, effect_->layout() == ChannelLayout::mono ? 1 : 0);
+    sendMessage(message);
 }
 
 tresult PLUGIN_API Processor::setActive(TBool state)

@@ -31,9 +31,12 @@ public:
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) override;
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) override;
 
 private:
     void useLayout(ChannelLayout layout);
+    // Tells the controller the arrangement (layout_message.h).
+    void tellLayout();
 
     // The draws this instance took when it was created; every engine it
     // runs is seeded from them.

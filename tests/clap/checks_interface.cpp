@@ -1,7 +1,8 @@
 // The plug-ins' interface around the audio: the entry and factory, ports,
 // parameters and their texts (against the VST 2.4 effect's), flushes,
-// state streams (against the VST 2.4 chunk), and the answers to bad
-// buffers, 0-frame calls, resets and allocation while processing.
+// state streams (against the VST 2.4 chunk), the factory presets as a
+// host's browser finds and loads them, and the answers to bad buffers,
+// 0-frame calls, resets and allocation while processing.
 
 #include <cmath>
 #include <cstdlib>
@@ -340,6 +341,96 @@ void checkState(HostContext& ctx)
     const std::vector<unsigned char> bytes = save(fx, 5);
     other.restoreChunk(bytes.data(), static_cast<VstIntPtr>(bytes.size()));
     REPORT_CHECK(other.getParameter(2) == 0.125f);
+}
+
+void checkPresets(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    const auto* factory = static_cast<const clap_preset_discovery_factory_t*>(
+        clap.entry()->get_factory(CLAP_PRESET_DISCOVERY_FACTORY_ID));
+    if (!REPORT_CHECK(factory && factory->count(factory) == 1))
+        return;
+    const clap_preset_discovery_provider_descriptor_t* descriptor = factory->get_descriptor(factory, 0);
+    REPORT_CHECK(factory->get_descriptor(factory, 1) == nullptr);
+    clap_test::PresetIndexer indexer;
+    REPORT_CHECK(factory->create(factory, indexer.indexer(), "com.larkspire.unknown") == nullptr);
+    const clap_preset_discovery_provider_t* provider = factory->create(factory, indexer.indexer(), descriptor->id);
+    if (!REPORT_CHECK(provider && provider->init(provider)))
+        return;
+    // One location: inside the plug-in file, factory content.
+    if (REPORT_CHECK(indexer.locations.size() == 1)) {
+        const auto& location = indexer.locations[0];
+        REPORT_CHECK(location.kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN && !location.hasLocation);
+        REPORT_CHECK(location.flags == CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+        REPORT_CHECK(provider->get_metadata(provider, location.kind, nullptr, indexer.receiver()));
+    }
+    REPORT_CHECK(!provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, "/tmp", indexer.receiver()));
+    provider->destroy(provider);
+
+    struct Expected {
+        const char* name;
+        float mode;
+    };
+    const Expected expected[] = {{"Channel", 0.0f}, {"Bus", 1.0f}, {"Dry", 0.5f}};
+    if (!REPORT_CHECK(indexer.presets.size() == 3))
+        return;
+    const std::vector<std::string> bothPlugins = {std::string("clap:") + product::kClapId,
+                                                  std::string("clap:") + product::kClapMonoId};
+    for (std::size_t p = 0; p < 3; ++p) {
+        const clap_test::DiscoveredPreset& found = indexer.presets[p];
+        REPORT_CHECK_MSG(found.name == expected[p].name, found.name);
+        REPORT_CHECK_MSG(found.pluginIds == bothPlugins, found.name);
+        REPORT_CHECK_MSG(found.flags == CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT, found.name);
+        // Loaded over other values, each preset sets exactly its values, and
+        // the saved state is that of the same values set by hand.
+        for (const Kind& kind : {kStereo, kMono}) {
+            Instance fx(clap, kind.id);
+            Instance byHand(clap, kind.id);
+            if (!REPORT_CHECK(fx && byHand && fx.presetLoad()))
+                continue;
+            for (clap_id id : kind.parameters)
+                fx.set(id, 0.25 + 0.125 * id);
+            clap_test::hostRecord().presetsLoaded.clear();
+            const int rescans = clap_test::hostRecord().rescans;
+            const std::string what = found.name + " " + kindName(kind);
+            REPORT_CHECK_MSG(fx.presetLoad()->from_location(fx.plugin(), CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN,
+                                                            nullptr, found.loadKey.c_str()),
+                             what);
+            REPORT_CHECK_MSG(clap_test::hostRecord().presetsLoaded == std::vector<std::string>{found.loadKey}, what);
+            REPORT_CHECK_MSG(clap_test::hostRecord().rescans == rescans + 1, what);
+            const double values[] = {expected[p].mode, 0.5, 0.5, 1.0};
+            for (clap_id id : kind.parameters) {
+                REPORT_CHECK_MSG(fx.value(id) == values[id], what + " id " + std::to_string(id));
+                byHand.set(id, values[id]);
+            }
+            REPORT_CHECK_MSG(save(fx, 16) == save(byHand, 16), what);
+        }
+    }
+
+    // Keys and locations the plug-ins do not have: refused, the host told,
+    // nothing changed.
+    Instance fx(clap, product::kClapId);
+    fx.set(0, 0.75);
+    const std::vector<unsigned char> before = save(fx, 16);
+    struct Bad {
+        std::uint32_t kind;
+        const char* location;
+        const char* key;
+    };
+    const Bad bad[] = {{CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "Bus"},
+                       {CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, "nothing"},
+                       {CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, nullptr, nullptr},
+                       {CLAP_PRESET_DISCOVERY_LOCATION_FILE, "/tmp/bus", "bus"},
+                       {CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN, "elsewhere", "bus"}};
+    for (const Bad& b : bad) {
+        const int errors = clap_test::hostRecord().presetErrors;
+        const std::string what = b.key ? b.key : "(no key)";
+        REPORT_CHECK_MSG(!fx.presetLoad()->from_location(fx.plugin(), b.kind, b.location, b.key), what);
+        REPORT_CHECK_MSG(clap_test::hostRecord().presetErrors == errors + 1, what);
+        REPORT_CHECK_MSG(save(fx, 16) == before, what);
+    }
 }
 
 void checkProcessing(HostContext& ctx)

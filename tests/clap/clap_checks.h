@@ -26,6 +26,9 @@ void checkPorts(HostContext& ctx);
 void checkParameters(HostContext& ctx);
 void checkFlush(HostContext& ctx);
 void checkState(HostContext& ctx);
+// The factory presets: discovered through the preset-discovery factory,
+// loaded through clap.preset-load.
+void checkPresets(HostContext& ctx);
 void checkProcessing(HostContext& ctx);
 void checkNoAllocation(HostContext& ctx);
 

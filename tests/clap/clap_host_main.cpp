@@ -40,6 +40,7 @@ int main(int argc, char** argv)
             {"activation", group(clap_checks::checkActivation)},
             {"flush", group(clap_checks::checkFlush)},
             {"state", group(clap_checks::checkState)},
+            {"presets", group(clap_checks::checkPresets)},
             {"processing", group(clap_checks::checkProcessing)},
             {"no_allocation", group(clap_checks::checkNoAllocation)},
         },

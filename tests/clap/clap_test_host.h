@@ -23,6 +23,8 @@ namespace clap_test {
 struct HostRecord {
     int rescans = 0;
     std::uint32_t lastRescanFlags = 0;
+    std::vector<std::string> presetsLoaded;  // load keys the plug-ins said they loaded
+    int presetErrors = 0;
 };
 
 inline HostRecord& hostRecord()
@@ -41,9 +43,24 @@ inline void hostRequestFlush(const clap_host_t*) {}
 
 inline const clap_host_params_t kHostParams = {hostRescan, hostClear, hostRequestFlush};
 
+inline void hostPresetError(const clap_host_t*, std::uint32_t, const char*, const char*, std::int32_t, const char*)
+{
+    ++hostRecord().presetErrors;
+}
+inline void hostPresetLoaded(const clap_host_t*, std::uint32_t, const char*, const char* key)
+{
+    hostRecord().presetsLoaded.push_back(key ? key : "(null)");
+}
+
+inline const clap_host_preset_load_t kHostPresetLoad = {hostPresetError, hostPresetLoaded};
+
 inline const void* hostExtension(const clap_host_t*, const char* id)
 {
-    return std::strcmp(id, CLAP_EXT_PARAMS) == 0 ? &kHostParams : nullptr;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+        return &kHostParams;
+    if (std::strcmp(id, CLAP_EXT_PRESET_LOAD) == 0)
+        return &kHostPresetLoad;
+    return nullptr;
 }
 inline void hostRequest(const clap_host_t*) {}
 
@@ -154,6 +171,82 @@ struct MemoryStream {
     }
 };
 
+// A preset indexer as a host's browser runs one: the locations a provider
+// declares and the presets it reports for them.
+struct DiscoveredPreset {
+    std::string name;
+    std::string loadKey;
+    std::vector<std::string> pluginIds;  // "abi:id"
+    std::uint32_t flags = 0;
+};
+
+class PresetIndexer {
+public:
+    PresetIndexer()
+        : indexer_{CLAP_VERSION, "velmora clap test host", "larkspire", "", "1.0", this,
+                   declareFiletype, declareLocation, declareSoundpack, getExtension},
+          receiver_{this, onError, beginPreset, addPluginId, setSoundpackId, setFlags, addCreator,
+                    setDescription, setTimestamps, addFeature, addExtraInfo}
+    {
+    }
+    PresetIndexer(const PresetIndexer&) = delete;
+    PresetIndexer& operator=(const PresetIndexer&) = delete;
+
+    const clap_preset_discovery_indexer_t* indexer() const { return &indexer_; }
+    const clap_preset_discovery_metadata_receiver_t* receiver() const { return &receiver_; }
+
+    struct Location {
+        std::uint32_t flags;
+        std::string name;
+        std::uint32_t kind;
+        bool hasLocation;
+    };
+    std::vector<Location> locations;
+    std::vector<DiscoveredPreset> presets;
+    int errors = 0;
+
+private:
+    static PresetIndexer& of(const clap_preset_discovery_indexer_t* i) { return *static_cast<PresetIndexer*>(i->indexer_data); }
+    static PresetIndexer& of(const clap_preset_discovery_metadata_receiver_t* r)
+    {
+        return *static_cast<PresetIndexer*>(r->receiver_data);
+    }
+    static bool declareFiletype(const clap_preset_discovery_indexer_t*, const clap_preset_discovery_filetype_t*) { return true; }
+    static bool declareLocation(const clap_preset_discovery_indexer_t* i, const clap_preset_discovery_location_t* l)
+    {
+        of(i).locations.push_back({l->flags, l->name ? l->name : "", l->kind, l->location != nullptr});
+        return true;
+    }
+    static bool declareSoundpack(const clap_preset_discovery_indexer_t*, const clap_preset_discovery_soundpack_t*) { return true; }
+    static const void* getExtension(const clap_preset_discovery_indexer_t*, const char*) { return nullptr; }
+
+    static void onError(const clap_preset_discovery_metadata_receiver_t* r, std::int32_t, const char*) { ++of(r).errors; }
+    static bool beginPreset(const clap_preset_discovery_metadata_receiver_t* r, const char* name, const char* key)
+    {
+        of(r).presets.push_back({name ? name : "(null)", key ? key : "(null)", {}, 0});
+        return true;
+    }
+    static void addPluginId(const clap_preset_discovery_metadata_receiver_t* r, const clap_universal_plugin_id_t* id)
+    {
+        if (!of(r).presets.empty())
+            of(r).presets.back().pluginIds.push_back(std::string(id->abi) + ":" + id->id);
+    }
+    static void setSoundpackId(const clap_preset_discovery_metadata_receiver_t*, const char*) {}
+    static void setFlags(const clap_preset_discovery_metadata_receiver_t* r, std::uint32_t flags)
+    {
+        if (!of(r).presets.empty())
+            of(r).presets.back().flags = flags;
+    }
+    static void addCreator(const clap_preset_discovery_metadata_receiver_t*, const char*) {}
+    static void setDescription(const clap_preset_discovery_metadata_receiver_t*, const char*) {}
+    static void setTimestamps(const clap_preset_discovery_metadata_receiver_t*, clap_timestamp, clap_timestamp) {}
+    static void addFeature(const clap_preset_discovery_metadata_receiver_t*, const char*) {}
+    static void addExtraInfo(const clap_preset_discovery_metadata_receiver_t*, const char*, const char*) {}
+
+    clap_preset_discovery_indexer_t indexer_;
+    clap_preset_discovery_metadata_receiver_t receiver_;
+};
+
 // ---------------------------------------------------------------- plug-in side
 
 // A .clap and its entry, initialised while open.
@@ -211,6 +304,8 @@ public:
             params_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
             state_ = static_cast<const clap_plugin_state_t*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
             ports_ = static_cast<const clap_plugin_audio_ports_t*>(plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS));
+            presetLoad_ =
+                static_cast<const clap_plugin_preset_load_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PRESET_LOAD));
         }
     }
     Instance(const Instance&) = delete;
@@ -228,6 +323,7 @@ public:
     const clap_plugin_params_t* params() const { return params_; }
     const clap_plugin_state_t* state() const { return state_; }
     const clap_plugin_audio_ports_t* ports() const { return ports_; }
+    const clap_plugin_preset_load_t* presetLoad() const { return presetLoad_; }
 
     bool activate(double rate, std::uint32_t maxFrames)
     {
@@ -303,6 +399,7 @@ private:
     const clap_plugin_params_t* params_ = nullptr;
     const clap_plugin_state_t* state_ = nullptr;
     const clap_plugin_audio_ports_t* ports_ = nullptr;
+    const clap_plugin_preset_load_t* presetLoad_ = nullptr;
     bool active_ = false;
     std::int64_t steadyTime_ = 0;
 };

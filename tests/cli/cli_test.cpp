@@ -219,6 +219,50 @@ TEST(Render, AppliesAutomationOnThePointsFrames)
     EXPECT_EQ(mismatches(readAudio(dir / "out.wav").samples, expect), 0u);
 }
 
+// --preset NAME (any case) renders as its values set by hand, bit for bit,
+// and --set settings apply after it; an unknown name lists the presets.
+TEST(Render, PresetsAreTheirValuesSetByHand)
+{
+    TempDir dir;
+    const auto tone = velmora_test::sine(6000, 0.7, 0.006);
+    writeAudio(dir / "in.wav", 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {tone, velmora_test::noise(6000, 0.4, 9)});
+    const auto render = [&](const std::string& name, std::vector<std::string> options) {
+        std::vector<std::string> args{"render", dir / "in.wav", dir / name, "--plugin", velmoraPlugin()};
+        args.insert(args.end(), options.begin(), options.end());
+        const RunResult run = velmora4(args, dir);
+        EXPECT_EQ(run.code, 0) << run.err;
+        return slurp(dir / name);
+    };
+    struct Case {
+        std::vector<std::string> preset;
+        std::vector<std::string> byHand;
+    };
+    const Case cases[] = {
+        {{"--preset", "Bus"}, {"-s", "mode=1"}},
+        {{"--preset", "bUS"}, {"-s", "mode=1"}},
+        {{"--preset", "Channel", "-s", "fader=0.5"}, {"-s", "mode=0", "-s", "fader=0.5"}},
+        {{"--preset", "dry"}, {"-s", "mode=0.5"}},
+        {{"-s", "mode=0.25", "--preset", "Bus"}, {"-s", "mode=0.25"}},
+        {{"--preset", "Dry", "-s", "smooth=0.1", "-s", "pan=0.2"}, {"-s", "mode=0.5", "-s", "smooth=0.1", "-s", "pan=0.2"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset[1]);
+        const std::string preset = render("preset" + std::to_string(n) + ".wav", c.preset);
+        const std::string byHand = render("hand" + std::to_string(n) + ".wav", c.byHand);
+        ++n;
+        EXPECT_FALSE(preset.empty());
+        EXPECT_EQ(preset, byHand);
+    }
+    EXPECT_NE(render("bus.wav", {"--preset", "Bus"}), render("channel.wav", {"--preset", "Channel"}));
+
+    const RunResult unknown =
+        velmora4({"render", dir / "in.wav", dir / "x.wav", "--plugin", velmoraPlugin(), "--preset", "Buss"}, dir);
+    EXPECT_EQ(unknown.code, 2);
+    for (const char* name : {"\"Buss\"", "Channel", "Bus", "Dry"})
+        EXPECT_NE(unknown.err.find(name), std::string::npos) << unknown.err;
+}
+
 // A third-party plug-in renders through the program exactly as the tests'
 // own host runs it; a one-in one-out plug-in feeds both output sides.
 TEST(ThirdParty, LspPluginsRenderAsTheirEntryComputes)

@@ -95,6 +95,7 @@ TEST(Errors, EachKindHasItsCodeAndLeavesNoOutput)
              return std::vector<std::string>{"mix", "--plugin", plugin, "-o", d / "out.wav", "--dry", d / "out.wav"};
          }},
         {"unknown parameter", 3, [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "nosuch=0.5"}); }},
+        {"unknown preset", 2, [&](const TempDir& d) { return render(d, d / "out.wav", {"--preset", "Buss"}); }},
         {"index out of range", 3, [&](const TempDir& d) { return render(d, d / "out.wav", {"--set", "4=0.5"}); }},
         {"plug-in name found nowhere", 7,
          [&](const TempDir& d) {

@@ -3,16 +3,20 @@
 // against the shipped VST 2.4 effect (stereo) and the mono engine as the
 // mono Audio Unit runs it (mono), over block patterns, rates, control
 // changes and aliased buffers; the enable port against the shared
-// processor's bypass; re-activation; 0-frame runs; and the state
-// extension, through lilv's session save and directly.
+// processor's bypass; re-activation; 0-frame runs; the state extension,
+// through lilv's session save and directly; and the factory presets as
+// lilv finds and restores them.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <lv2/presets/presets.h>
 
 #include "engine/velmora_engine.h"
 #include "lv2/port_layout.h"
@@ -496,3 +500,84 @@ TEST(Lv2State, BadStateIsRefusedWithNothingChanged)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- presets
+
+namespace {
+
+struct PresetLoad {
+    PortedInstance* plugin;
+    UridMap* urids;
+    std::map<std::string, float> ports;  // what lilv set, by port symbol
+};
+
+void setPresetPort(const char* symbol, void* data, const void* value, std::uint32_t size, std::uint32_t type)
+{
+    PresetLoad& load = *static_cast<PresetLoad*>(data);
+    ASSERT_EQ(size, sizeof(float));
+    ASSERT_EQ(type, load.urids->map(LV2_ATOM__Float));
+    float v;
+    std::memcpy(&v, value, sizeof v);
+    load.ports[symbol] = v;
+    for (const product::ControlDescription& row : product::kControls)
+        if (std::string(row.symbol) == symbol)
+            load.plugin->set(int(row.control), v);
+}
+
+}  // namespace
+
+// Each plug-in's presets, as a host lists them (lilv_plugin_get_related
+// with pset:Preset) and restores one (state and port values) over other
+// values: exactly the preset's values, and the state saved afterwards that
+// of the same values set by hand.
+TEST(Lv2Presets, ListedAndRestoredThroughLilv)
+{
+    const std::map<std::string, float> modes = {{"Channel", 0.0f}, {"Bus", 1.0f}, {"Dry", 0.5f}};
+    lv2_test::Node presetClass = world().uri(LV2_PRESETS__Preset);
+    lv2_test::Node label = world().uri("http://www.w3.org/2000/01/rdf-schema#label");
+    for (const PluginLayout* layout : lv2::kPlugins) {
+        SCOPED_TRACE(layout->uri);
+        LilvNodes* related = lilv_plugin_get_related(world().plugin(layout->uri), presetClass.node);
+        ASSERT_NE(related, nullptr);
+        std::map<std::string, float> found;
+        LILV_FOREACH (nodes, i, related) {
+            const LilvNode* preset = lilv_nodes_get(related, i);
+            lilv_world_load_resource(world().raw(), preset);
+            lv2_test::Node name(lilv_world_get(world().raw(), preset, label.node, nullptr));
+            SCOPED_TRACE(name.text());
+            ASSERT_EQ(modes.count(name.text()), 1u);
+            const float mode = modes.at(name.text());
+            found[name.text()] = mode;
+
+            UridMap urids;
+            LilvState* state = lilv_state_new_from_world(world().raw(), urids.mapData(), preset);
+            ASSERT_NE(state, nullptr);
+            PortedInstance plugin(*layout, 48000.0, urids);
+            for (const Control control : product::kStereoParameters)
+                plugin.set(int(control), 0.3f + 0.1f * float(control));
+            plugin.instance().run(0);
+            PresetLoad load{&plugin, &urids, {}};
+            lilv_state_restore(state, plugin.instance().raw(), setPresetPort, &load, 0, urids.features());
+            lilv_state_free(state);
+            plugin.instance().run(0);
+
+            PortedInstance byHand(*layout, 48000.0, urids);
+            const float values[] = {mode, 0.5f, 0.5f, 1.0f};
+            for (const Control control : product::kStereoParameters)
+                byHand.set(int(control), values[int(control)]);
+            byHand.instance().run(0);
+            const lv2_test::StoredState saved = valuesOf(plugin.instance(), urids);
+            const lv2_test::StoredState wanted = valuesOf(byHand.instance(), urids);
+            ASSERT_EQ(saved.size(), layout->controlCount);
+            ASSERT_EQ(load.ports.size(), layout->controlCount);
+            for (std::uint32_t c = 0; c < layout->controlCount; ++c) {
+                const Control control = layout->controls[c];
+                EXPECT_EQ(load.ports.at(product::describe(control).symbol), values[int(control)]);
+                EXPECT_EQ(lv2_test::asFloat(saved.at(keyOf(control))), values[int(control)]);
+                EXPECT_EQ(saved.at(keyOf(control)).bytes, wanted.at(keyOf(control)).bytes);
+            }
+        }
+        lilv_nodes_free(related);
+        EXPECT_EQ(found, modes);
+    }
+}

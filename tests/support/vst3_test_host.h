@@ -18,6 +18,8 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivsthostapplication.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "support/shared_library.h"
 
@@ -169,6 +171,123 @@ private:
     std::size_t failAt_ = static_cast<std::size_t>(-1);
 };
 
+// The host's side of a controller's edits: every gesture, value and restart
+// request, in the order they came.
+class ComponentHandler : public Vst::IComponentHandler {
+public:
+    VST3_TEST_HOST_OBJECT(Vst::IComponentHandler)
+    struct Call {
+        char kind;  // 'b' beginEdit, 'p' performEdit, 'e' endEdit
+        Vst::ParamID id;
+        Vst::ParamValue value;
+        bool operator==(const Call& other) const
+        {
+            return kind == other.kind && id == other.id && value == other.value;
+        }
+    };
+    tresult PLUGIN_API beginEdit(Vst::ParamID id) override { return record('b', id, 0.0); }
+    tresult PLUGIN_API performEdit(Vst::ParamID id, Vst::ParamValue value) override { return record('p', id, value); }
+    tresult PLUGIN_API endEdit(Vst::ParamID id) override { return record('e', id, 0.0); }
+    tresult PLUGIN_API restartComponent(int32 flags) override
+    {
+        restarts.push_back(flags);
+        return kResultOk;
+    }
+
+    std::vector<Call> calls;
+    std::vector<int32> restarts;
+
+private:
+    tresult record(char kind, Vst::ParamID id, Vst::ParamValue value)
+    {
+        calls.push_back({kind, id, value});
+        return kResultOk;
+    }
+};
+
+// A host application that makes the message objects a component and its
+// controller talk through (integer attributes only: what our plug-in
+// sends). Messages are counted objects: the plug-in releases them.
+class HostMessage final : public Vst::IMessage, public Vst::IAttributeList {
+public:
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(iid, Vst::IMessage_iid) || FUnknownPrivate::iidEqual(iid, FUnknown_iid)) {
+            addRef();
+            *obj = static_cast<Vst::IMessage*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++references_; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    FIDString PLUGIN_API getMessageID() override { return id_.c_str(); }
+    void PLUGIN_API setMessageID(FIDString id) override { id_ = id ? id : ""; }
+    Vst::IAttributeList* PLUGIN_API getAttributes() override { return this; }
+
+    tresult PLUGIN_API setInt(AttrID id, int64 value) override
+    {
+        for (auto& entry : ints_)
+            if (entry.first == id) {
+                entry.second = value;
+                return kResultOk;
+            }
+        ints_.push_back({id, value});
+        return kResultOk;
+    }
+    tresult PLUGIN_API getInt(AttrID id, int64& value) override
+    {
+        for (const auto& entry : ints_)
+            if (entry.first == id) {
+                value = entry.second;
+                return kResultOk;
+            }
+        return kResultFalse;
+    }
+    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString(AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString(AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+private:
+    uint32 references_ = 1;
+    std::string id_;
+    std::vector<std::pair<std::string, int64>> ints_;
+};
+
+class HostApplication : public Vst::IHostApplication {
+public:
+    VST3_TEST_HOST_OBJECT(Vst::IHostApplication)
+    tresult PLUGIN_API getName(Vst::String128 name) override
+    {
+        const char* text = "velmora vst3 test host";
+        for (std::size_t i = 0; i < 128; ++i) {
+            name[i] = static_cast<Vst::TChar>(text[i]);
+            if (!text[i])
+                break;
+        }
+        return kResultOk;
+    }
+    tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(cid, Vst::IMessage_iid) && FUnknownPrivate::iidEqual(iid, Vst::IMessage_iid)) {
+            *obj = static_cast<Vst::IMessage*>(new HostMessage);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+};
+
 // UTF-16 text of the SDK's strings as ASCII ('?' for anything else).
 inline std::string asciiOf(const Vst::TChar* text)
 {
@@ -308,27 +427,40 @@ Ref<Interface> query(FUnknown* object, const TUID iid)
 }
 
 // One effect as a host drives it: the component, its processor interface
-// and (on request) its controller.
+// and (on request) its controller. Given a host application, both are
+// initialised with it and connected to each other, as hosts connect them.
 class Effect {
 public:
-    Effect(const Module& module, const TUID cid)
+    Effect(const Module& module, const TUID cid, Vst::IHostApplication* host = nullptr)
         : component_(module.create<Vst::IComponent>(cid, Vst::IComponent_iid))
     {
-        if (!component_ || component_->initialize(nullptr) != kResultOk)
+        if (!component_ || component_->initialize(host) != kResultOk)
             return;
         processor_ = query<Vst::IAudioProcessor>(component_.get(), Vst::IAudioProcessor_iid);
         TUID controllerId;
         if (component_->getControllerClassId(controllerId) == kResultOk) {
             controller_ = Ref<Vst::IEditController>(module.create<Vst::IEditController>(controllerId,
                                                                                         Vst::IEditController_iid));
-            if (controller_ && controller_->initialize(nullptr) != kResultOk)
+            if (controller_ && controller_->initialize(host) != kResultOk)
                 controller_ = Ref<Vst::IEditController>();
+        }
+        if (host && controller_) {
+            componentPoint_ = query<Vst::IConnectionPoint>(component_.get(), Vst::IConnectionPoint_iid);
+            controllerPoint_ = query<Vst::IConnectionPoint>(controller_.get(), Vst::IConnectionPoint_iid);
+            if (componentPoint_ && controllerPoint_) {
+                componentPoint_->connect(controllerPoint_.get());
+                controllerPoint_->connect(componentPoint_.get());
+            }
         }
     }
     ~Effect()
     {
         if (active_)
             deactivate();
+        if (componentPoint_ && controllerPoint_) {
+            componentPoint_->disconnect(controllerPoint_.get());
+            controllerPoint_->disconnect(componentPoint_.get());
+        }
         if (controller_)
             controller_->terminate();
         if (component_)
@@ -404,6 +536,8 @@ private:
     Ref<Vst::IComponent> component_;
     Ref<Vst::IAudioProcessor> processor_;
     Ref<Vst::IEditController> controller_;
+    Ref<Vst::IConnectionPoint> componentPoint_;
+    Ref<Vst::IConnectionPoint> controllerPoint_;
     bool active_ = false;
 };
 

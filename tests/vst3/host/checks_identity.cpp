@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_checks.h"
+#include "pluginterfaces/gui/iplugview.h"
 
 namespace vst3_host {
 
@@ -67,7 +68,17 @@ void checkIdentity(HostContext& ctx)
                  std::memcmp(controllerId, kControllerId, sizeof(TUID)) == 0);
     REPORT_CHECK(fx.processor()->getLatencySamples() == 0);
     REPORT_CHECK(fx.processor()->getTailSamples() == Vst::kNoTail);
-    REPORT_CHECK(fx.controller()->createView(Vst::ViewType::kEditor) == nullptr);
+    // The editor, where the build has one, embeds in this platform's
+    // windows; there is no other view.
+    {
+        vst3_test::Ref<IPlugView> view(fx.controller()->createView(Vst::ViewType::kEditor));
+#if defined(_WIN32)
+        REPORT_CHECK(!view || view->isPlatformTypeSupported(kPlatformTypeHWND) == kResultTrue);
+#else
+        REPORT_CHECK(!view || view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue);
+#endif
+        REPORT_CHECK(fx.controller()->createView("other") == nullptr);
+    }
     REPORT_CHECK(fx.processor()->canProcessSampleSize(Vst::kSample32) == kResultTrue);
     REPORT_CHECK(fx.processor()->canProcessSampleSize(Vst::kSample64) == kResultTrue);
     REPORT_CHECK(fx.processor()->canProcessSampleSize(7) != kResultTrue);
@@ -85,7 +96,7 @@ void checkParameters(HostContext& ctx)
     vst_test::Effect vst2(ctx.vst2.create());
     if (!REPORT_CHECK(vst2))
         return;
-    REPORT_CHECK(controller->getParameterCount() == 5);
+    REPORT_CHECK(controller->getParameterCount() == 6);  // and the program change (checkPrograms)
 
     for (int32 i = 0; i < 4; ++i) {
         Vst::ParameterInfo p;
@@ -109,7 +120,7 @@ void checkParameters(HostContext& ctx)
     REPORT_CHECK(bypass.flags == (Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass));
     REPORT_CHECK(displayOf(controller, kBypassId, 0.0) == "Off" && displayOf(controller, kBypassId, 1.0) == "On");
     Vst::ParameterInfo none;
-    REPORT_CHECK(controller->getParameterInfo(5, none) != kResultOk);
+    REPORT_CHECK(controller->getParameterInfo(6, none) != kResultOk);
     REPORT_CHECK(controller->getParameterInfo(-1, none) != kResultOk);
 
     // Display texts: the VST 2.4 effect's, for every control.

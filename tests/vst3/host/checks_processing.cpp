@@ -1,17 +1,17 @@
 // Processing through the VST 3 interfaces against the engine fed the same
 // frames directly: sample-accurate automation (the engine fed the blocks
 // cut at every change point), the mono arrangement (the mono engine as the
-// mono Audio Unit runs it), bypass, bus arrangements and parameter
-// flushes. Every comparison is bit for bit over whole streams.
+// mono Audio Unit runs it), bypass, bus arrangements, parameter flushes
+// and the factory programs. Every comparison is bit for bit over whole
+// streams.
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/velmora_engine.h"
+// The engine first: the Windows headers define words it uses as names.
+#include "reference_run.h"
 #include "host_checks.h"
-#include "support/signals.h"
+#include "pluginterfaces/vst/ivstunits.h"
 #include "tests/validation/process_hooks.h"
 
 namespace vst3_host {
@@ -21,158 +21,7 @@ using namespace Steinberg;
 namespace {
 
 constexpr Vst::ParamID kBypassId = 4;
-
-// A change at an absolute frame of the stream.
-struct Change {
-    std::uint32_t frame;
-    Vst::ParamID id;
-    float value;
-};
-
-template <typename Sample>
-using Channels = std::vector<std::vector<Sample>>;
-
-bool sameBits(const void* a, const void* b, std::size_t bytes) { return std::memcmp(a, b, bytes) == 0; }
-
-template <typename Sample>
-bool sameStreams(const Channels<Sample>& a, const Channels<Sample>& b, std::size_t from = 0)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t c = 0; c < a.size(); ++c)
-        if (a[c].size() != b[c].size() ||
-            !sameBits(a[c].data() + from, b[c].data() + from, sizeof(Sample) * (a[c].size() - from)))
-            return false;
-    return true;
-}
-
-// Through the plug-in: the host's blocks, each change a point at its
-// offset in its block's queue.
-template <typename Sample>
-Channels<Sample> hostRun(Effect& fx, const Channels<Sample>& in, const std::vector<std::uint32_t>& blocks,
-                         const std::vector<Change>& changes)
-{
-    const std::size_t frames = in[0].size();
-    const int32 channels = static_cast<int32>(in.size());
-    Channels<Sample> out(in.size(), std::vector<Sample>(frames, Sample(-3)));
-    std::size_t at = 0;
-    for (std::size_t b = 0; at < frames; ++b) {
-        const std::size_t n = std::min<std::size_t>(blocks[b % blocks.size()], frames - at);
-        vst3_test::ParameterChanges queue;
-        for (const Change& c : changes)
-            if (c.frame >= at && c.frame < at + n)
-                queue.add(c.id, static_cast<int32>(c.frame - at), c.value);
-        std::vector<Sample> inputs[2], outputs[2];
-        Sample* ins[2] = {};
-        Sample* outs[2] = {};
-        for (int32 c = 0; c < channels; ++c) {
-            inputs[c].assign(in[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(at),
-                             in[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(at + n));
-            outputs[c].assign(n, Sample(-3));
-            ins[c] = inputs[c].data();
-            outs[c] = outputs[c].data();
-        }
-        REPORT_CHECK(fx.process(ins, outs, channels, static_cast<int32>(n), &queue) == kResultOk);
-        for (int32 c = 0; c < channels; ++c)
-            std::copy(outputs[c].begin(), outputs[c].end(), out[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(at));
-        at += n;
-    }
-    return out;
-}
-
-// The engine seeded with the instance's draws, fed the blocks cut at
-// every change, each value set from its frame on. Mono runs the mono
-// engine (extended precision) and ignores Pan; 64-bit mono goes through
-// it as floats, as the processor does.
-class Reference {
-public:
-    Reference(const std::vector<int>& draws, bool mono) : mono_(mono)
-    {
-        std::size_t at = 0;
-        const auto replay = [&] { return draws[at++]; };
-        if (mono)
-            velmora::resetEngineStateFrom(monoState_, replay);
-        else
-            velmora::resetEngineStateFrom(stereoState_, replay);
-    }
-
-    template <typename Sample>
-    Channels<Sample> run(double rate, const Channels<Sample>& in, const std::vector<std::uint32_t>& blocks,
-                         std::vector<Change> changes)
-    {
-        std::stable_sort(changes.begin(), changes.end(),
-                         [](const Change& a, const Change& b) { return a.frame < b.frame; });
-        const std::size_t frames = in[0].size();
-        Channels<Sample> out(in.size(), std::vector<Sample>(frames));
-        std::size_t next = 0;
-        for (std::size_t at = 0, b = 0; at < frames; ++b) {
-            const std::size_t end = at + std::min<std::size_t>(blocks[b % blocks.size()], frames - at);
-            std::size_t cursor = at;
-            while (cursor < end) {
-                while (next < changes.size() && changes[next].frame == cursor)
-                    apply(changes[next++]);
-                std::size_t stop = end;
-                if (next < changes.size() && changes[next].frame < end)
-                    stop = changes[next].frame;
-                piece(rate, in, out, cursor, stop - cursor);
-                cursor = stop;
-            }
-            at = end;
-        }
-        return out;
-    }
-
-    velmora::EngineParams params;
-    bool bypassed = false;
-
-private:
-    void apply(const Change& c)
-    {
-        float* fields[] = {&params.mode, &params.smooth, &params.pan, &params.fader};
-        if (c.id < 4)
-            *fields[c.id] = c.value;
-    }
-    void piece(double rate, const Channels<float>& in, Channels<float>& out, std::size_t at, std::size_t n)
-    {
-        const velmora::ControlView view = velmora::viewOf(params);
-        if (mono_)
-            velmora::processMono32<velmora::ExtendedWide>(monoState_, view, rate, &in[0][at], &out[0][at], n, 1);
-        else
-            velmora::processStereo32(stereoState_, view, rate, &in[0][at], &in.back()[at], &out[0][at],
-                                     &out.back()[at], static_cast<std::int32_t>(n));
-    }
-    void piece(double rate, const Channels<double>& in, Channels<double>& out, std::size_t at, std::size_t n)
-    {
-        const velmora::ControlView view = velmora::viewOf(params);
-        if (!mono_) {
-            velmora::processStereo64(stereoState_, view, rate, &in[0][at], &in.back()[at], &out[0][at],
-                                     &out.back()[at], static_cast<std::int32_t>(n));
-            return;
-        }
-        std::vector<float> narrow(in[0].begin() + static_cast<std::ptrdiff_t>(at),
-                                  in[0].begin() + static_cast<std::ptrdiff_t>(at + n));
-        velmora::processMono32<velmora::ExtendedWide>(monoState_, view, rate, narrow.data(), narrow.data(), n, 1);
-        std::copy(narrow.begin(), narrow.end(), out[0].begin() + static_cast<std::ptrdiff_t>(at));
-    }
-
-    bool mono_;
-    velmora::StereoEngineState stereoState_{};
-    velmora::MonoEngineState monoState_{};
-};
-
-Channels<float> stereoInput(std::size_t frames, std::uint32_t seed)
-{
-    return {velmora_test::varied(frames, seed), velmora_test::varied(frames, seed + 1)};
-}
-
-template <typename Sample>
-Channels<Sample> widened(const Channels<float>& in)
-{
-    Channels<Sample> out;
-    for (const std::vector<float>& c : in)
-        out.emplace_back(c.begin(), c.end());
-    return out;
-}
+constexpr Vst::ParamID kProgramId = 5;
 
 bool arrange(Effect& fx, Vst::SpeakerArrangement in, Vst::SpeakerArrangement out)
 {
@@ -398,6 +247,103 @@ void checkRealtime(HostContext& ctx)
     REPORT_CHECK_MSG(c.locks == 0, "lock calls while processing");
     check_report::report().figures(std::to_string(calls) + " processing calls: " + std::to_string(c.allocations) +
                                    " allocator calls, " + std::to_string(c.locks) + " lock calls");
+}
+
+}  // namespace vst3_host
+
+namespace vst3_host {
+
+// The factory programs: the root unit's one program list in the
+// controller; a program change sets exactly the program's values, in the
+// controller and, from its frame on, in the processor, and the state saved
+// afterwards is that of the same values set by hand.
+void checkPrograms(HostContext& ctx)
+{
+    struct Program {
+        const char* name;
+        float mode;
+    };
+    const Program programs[] = {{"Channel", 0.0f}, {"Bus", 1.0f}, {"Dry", 0.5f}};
+    const auto normalizedOf = [](std::size_t program) { return static_cast<double>(program) / 2.0; };
+
+    HostContext::Created created = ctx.create();
+    Effect& fx = created.effect;
+    if (!REPORT_CHECK(fx.valid() && fx.controller()))
+        return;
+    vst3_test::Ref<Vst::IUnitInfo> units = vst3_test::query<Vst::IUnitInfo>(fx.controller(), Vst::IUnitInfo_iid);
+    if (!REPORT_CHECK(units && units->getProgramListCount() == 1 && units->getUnitCount() == 1))
+        return;
+    Vst::ProgramListInfo list{};
+    Vst::UnitInfo unit{};
+    REPORT_CHECK(units->getProgramListInfo(0, list) == kResultOk && list.programCount == 3);
+    REPORT_CHECK(units->getUnitInfo(0, unit) == kResultOk && unit.id == Vst::kRootUnitId &&
+                 unit.programListId == list.id);
+    for (std::size_t p = 0; p < 3; ++p) {
+        Vst::String128 name{};
+        REPORT_CHECK(units->getProgramName(list.id, static_cast<int32>(p), name) == kResultOk &&
+                     vst3_test::asciiOf(name) == programs[p].name);
+        REPORT_CHECK(fx.controller()->getParamStringByValue(kProgramId, normalizedOf(p), name) == kResultOk &&
+                     vst3_test::asciiOf(name) == programs[p].name);
+    }
+    bool listed = false;
+    for (int32 i = 0; i < fx.controller()->getParameterCount(); ++i) {
+        Vst::ParameterInfo info{};
+        fx.controller()->getParameterInfo(i, info);
+        if (info.id != kProgramId)
+            continue;
+        listed = (info.flags & Vst::ParameterInfo::kIsProgramChange) && info.stepCount == 2 &&
+                 info.unitId == Vst::kRootUnitId && info.id == static_cast<Vst::ParamID>(list.id);
+    }
+    REPORT_CHECK(listed);
+
+    vst3_test::ComponentHandler handler;
+    fx.controller()->setComponentHandler(&handler);
+    for (std::size_t p = 0; p < 3; ++p) {
+        const std::string what = programs[p].name;
+        const double values[] = {programs[p].mode, 0.5, 0.5, 1.0};
+        vst3_test::ParameterChanges others, change, byHand;
+        for (Vst::ParamID id = 0; id < 4; ++id) {
+            fx.controller()->setParamNormalized(id, 0.3 + 0.1 * id);
+            others.add(id, 0, 0.3 + 0.1 * id);
+            byHand.add(id, 0, values[id]);
+        }
+        handler.restarts.clear();
+        REPORT_CHECK_MSG(fx.controller()->setParamNormalized(kProgramId, normalizedOf(p)) == kResultOk, what);
+        for (Vst::ParamID id = 0; id < 4; ++id)
+            REPORT_CHECK_MSG(fx.controller()->getParamNormalized(id) == values[id], what);
+        REPORT_CHECK_MSG(handler.restarts == std::vector<int32>{Vst::kParamValuesChanged}, what);
+
+        fx.flush(&others);
+        change.add(kProgramId, 0, normalizedOf(p));
+        fx.flush(&change);
+        HostContext::Created other = ctx.create();
+        other.effect.flush(&byHand);
+        REPORT_CHECK_MSG(fx.saveState() == other.effect.saveState(), what);
+    }
+    fx.controller()->setComponentHandler(nullptr);
+
+    // Program changes inside blocks: the four values at the change's frame.
+    HostContext::Created streamed = ctx.create();
+    const double rate = 48000.0;
+    if (!REPORT_CHECK(streamed.effect.start(rate, Vst::kSample32)))
+        return;
+    const std::vector<Change> changes = {{0, 2, 0.2f},   {700, kProgramId, 0.5f}, {1300, 3, 0.4f},
+                                         {2100, kProgramId, 0.0f}, {2100, 0, 0.7f}, {3500, kProgramId, 1.0f}};
+    std::vector<Change> expanded;
+    for (const Change& c : changes) {
+        if (c.id != kProgramId) {
+            expanded.push_back(c);
+            continue;
+        }
+        const float mode = programs[static_cast<std::size_t>(c.value * 2.0f)].mode;
+        for (const Change& value : {Change{c.frame, 0, mode}, Change{c.frame, 1, 0.5f}, Change{c.frame, 2, 0.5f},
+                                    Change{c.frame, 3, 1.0f}})
+            expanded.push_back(value);
+    }
+    const Channels<float> in = stereoInput(5000, 57);
+    const std::vector<std::uint32_t> blocks = {512, 93};
+    Reference reference(streamed.draws, false);
+    REPORT_CHECK(sameStreams(hostRun(streamed.effect, in, blocks, changes), reference.run(rate, in, blocks, expanded)));
 }
 
 }  // namespace vst3_host

@@ -25,12 +25,13 @@ struct HostContext {
     // again, as the engine's seeding does).
     velmora_test::DefaultRand sequence;
 
-    // A new processor with its controller, and the draws that seeded it.
+    // A new processor with its controller, and the draws that seeded it;
+    // given a host application, the two are connected.
     struct Created {
         Effect effect;
         std::vector<int> draws;
     };
-    Created create();
+    Created create(Steinberg::Vst::IHostApplication* host = nullptr);
 };
 
 // The processor's class ID, written out: it never changes.
@@ -46,6 +47,12 @@ void checkAutomation(HostContext& ctx);
 void checkMono(HostContext& ctx);
 void checkBypass(HostContext& ctx);
 void checkFlush(HostContext& ctx);
+void checkPrograms(HostContext& ctx);
+// The editor, in a window of ours (a display or desktop needed).
+void checkEditor(HostContext& ctx);
+void checkEditorPair(HostContext& ctx);
+void checkEditorMono(HostContext& ctx);
+void checkEditorCycles(HostContext& ctx, int cycles);
 void checkRealtime(HostContext& ctx);
 
 }  // namespace vst3_host

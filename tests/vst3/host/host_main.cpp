@@ -4,8 +4,14 @@
 // must agree), writes the processing streams into OUTPUT_DIR when given,
 // and exits 0 when every check passed, 1 when one failed, 2 when a binary
 // could not be loaded.
+//
+// vst3_host BUNDLE VST2_BINARY OUTPUT_DIR --editor CYCLES runs the editor's
+// checks instead, in windows of its own (on Linux in the display of
+// DISPLAY), opening and closing the editor CYCLES times, and writes the
+// editor's screenshot into OUTPUT_DIR.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,7 +21,7 @@ namespace vst3_host {
 
 const Steinberg::TUID kProcessorId = INLINE_UID(0x5653546B, 0x7A727776, 0x656C6D6F, 0x72613400);
 
-HostContext::Created HostContext::create()
+HostContext::Created HostContext::create(Steinberg::Vst::IHostApplication* host)
 {
     std::vector<int> draws;
     for (int word = 0; word < 2; ++word) {
@@ -25,7 +31,7 @@ HostContext::Created HostContext::create()
             draws.push_back(r);
         } while (static_cast<std::uint32_t>(r) * 4294967295u < 16386u);
     }
-    return Created{Effect(module, kProcessorId), draws};
+    return Created{Effect(module, kProcessorId, host), draws};
 }
 
 }  // namespace vst3_host
@@ -51,6 +57,19 @@ int main(int argc, char** argv)
 
     using vst3_host::HostContext;
     const auto group = [&ctx](void (*run)(HostContext&)) { return [&ctx, run] { run(ctx); }; };
+#if defined(VELMORA_TEST_EDITOR)
+    if (argc > 5 && std::strcmp(argv[4], "--editor") == 0) {
+        const int cycles = std::atoi(argv[5]);
+        return check_report::runChecks(
+            {
+                {"editor", group(vst3_host::checkEditor)},
+                {"editor_pair", group(vst3_host::checkEditorPair)},
+                {"editor_mono", group(vst3_host::checkEditorMono)},
+                {"editor_cycles", [&ctx, cycles] { vst3_host::checkEditorCycles(ctx, cycles); }},
+            },
+            {});
+    }
+#endif
     return check_report::runChecks(
         {
             {"streams", group(vst3_host::checkStreams)},
@@ -62,6 +81,7 @@ int main(int argc, char** argv)
             {"mono", group(vst3_host::checkMono)},
             {"bypass", group(vst3_host::checkBypass)},
             {"flush", group(vst3_host::checkFlush)},
+            {"programs", group(vst3_host::checkPrograms)},
             {"realtime", group(vst3_host::checkRealtime)},
         },
         {});

@@ -1,0 +1,90 @@
+#pragma once
+
+// The controller's editor view (IPlugView): the shared editor embedded in
+// the host's window, an X11 window on Linux and an HWND on Windows x64.
+//
+// On Linux nothing drives a plug-in's window but the host's run loop: the
+// view takes the frame's Linux::IRunLoop when it is attached, registers
+// itself there as the handler of the editor's X connection and as a timer
+// for redraws, and unregisters both when it is removed. On Windows the
+// editor's window runs on its own messages.
+//
+// The editor reads the controller's values on every redraw, so host
+// automation, state and program loads move it; its edits reach the host as
+// beginEdit/performEdit/endEdit, with the controller's value following.
+// UI thread only.
+
+#include "editor/editor.h"
+#include "base/source/fobject.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+namespace velmora {
+namespace vst3 {
+
+class EditorView final : public Steinberg::FObject,
+                         public Steinberg::IPlugView,
+                         public Steinberg::IPlugViewContentScaleSupport,
+#if !defined(_WIN32)
+                         public Steinberg::Linux::IEventHandler,
+                         public Steinberg::Linux::ITimerHandler,
+#endif
+                         public editor::EditorHost {
+public:
+    EditorView(Steinberg::Vst::EditController& controller, editor::Layout layout);
+    ~EditorView() override;
+
+    // IPlugView
+    Steinberg::tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+    Steinberg::tresult PLUGIN_API removed() override;
+    Steinberg::tresult PLUGIN_API onWheel(float distance) override;
+    Steinberg::tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                            Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode,
+                                          Steinberg::int16 modifiers) override;
+    Steinberg::tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+    Steinberg::tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+    Steinberg::tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+    Steinberg::tresult PLUGIN_API canResize() override;
+    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+    // IPlugViewContentScaleSupport
+    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
+#if !defined(_WIN32)
+    // Linux::IEventHandler, Linux::ITimerHandler
+    void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+    void PLUGIN_API onTimer() override;
+#endif
+
+    // editor::EditorHost
+    float controlValue(int control) const override;
+    void beginGesture(int control) override;
+    void performEdit(int control, float value) override;
+    void endGesture(int control) override;
+    bool requestResize(int width, int height) override;
+
+    OBJ_METHODS(EditorView, FObject)
+    REFCOUNT_METHODS(FObject)
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+
+private:
+    bool isControl(int control) const;
+    void stopRunLoop();
+    Steinberg::ViewRect currentRect() const;
+
+    Steinberg::IPtr<Steinberg::Vst::EditController> controller_;
+    Steinberg::IPtr<Steinberg::IPlugFrame> frame_;
+#if !defined(_WIN32)
+    Steinberg::IPtr<Steinberg::Linux::IRunLoop> runLoop_;
+    bool timerRegistered_ = false;
+    bool handlerRegistered_ = false;
+#endif
+    editor::Editor editor_;
+};
+
+}  // namespace vst3
+}  // namespace velmora
