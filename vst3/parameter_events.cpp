@@ -74,7 +74,7 @@ bool ParameterEvents::next(ParameterEvent& event)
     ++cursors_[best].at;
     event.offset = bestOffset < 0 ? 0u : static_cast<std::uint32_t>(bestOffset);
     event.target = cursors_[best].target;
-    event.value = static_cast<float>(bestValue);
+    event.value = bestValue;
     return true;
 }
 

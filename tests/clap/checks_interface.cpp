@@ -219,11 +219,13 @@ void checkFlush(HostContext& ctx)
             continue;
         EventList events;
         events.add(0, 3, 0.25).add(0, 0, std::nan("")).add(0, 1, 1e300).add(0, 99, 0.5).addOther(0, CLAP_EVENT_NOTE_ON);
-        events.add(0, 0, 1.5);
+        events.add(0, 0, 1.5).add(0, 3, -HUGE_VAL).add(0, 2, -1e30);
         fx.flush(events);
-        REPORT_CHECK(fx.value(3) == 0.25);
-        REPORT_CHECK_MSG(fx.value(0) == 1.5, "an out-of-range value is kept, as VST 2.4 keeps it");
-        REPORT_CHECK_MSG(fx.value(1) == 0.5, "non-finite and out-of-float values are ignored");
+        REPORT_CHECK_MSG(fx.value(3) == 0.25, "infinity is ignored");
+        REPORT_CHECK_MSG(fx.value(0) == 1.0 && fx.value(1) == 1.0, "out-of-range values are held to the range");
+        // The saved state holds the held values (the mono plug-in carries Pan along).
+        const float held[4] = {1.0f, 1.0f, kind.channels == 2 ? 0.0f : 0.5f, 0.25f};
+        REPORT_CHECK(save(fx, 16) == chunkOf(held));
 
         std::srand(6);
         Instance flushed(clap, kind.id);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -153,8 +154,10 @@ TEST(Lv2Description, BothPluginsFollowTheProductDescription)
 // ---------------------------------------------------------------- streams
 
 // Pan changes are skipped by the mono plug-in, which has no Pan port.
+// Values outside 0..1 are held to it, huge ones too.
 const std::vector<Change> kChanges = {
     {0, int(Control::mode), 0.25f},  {0, int(Control::pan), 0.3f},   {3, int(Control::fader), 0.6f},
+    {3, int(Control::pan), -1e30f},  {4, int(Control::fader), 1e30f}, {7, int(Control::fader), -1e30f},
     {5, int(Control::smooth), 1.5f}, {6, int(Control::fader), kNaN}, {6, int(Control::pan), kInf},
     {8, int(Control::mode), 0.9f},   {8, int(Control::smooth), 0.2f}, {12, int(Control::pan), 0.0f},
     {12, int(Control::fader), 2.0f}, {15, int(Control::mode), 0.5f}, {15, int(Control::smooth), -0.5f},
@@ -458,6 +461,41 @@ TEST(Lv2State, RestoreClampsAndStandsUntilAPortMoves)
                                        {{0, int(Control::pan), 1.0f}, {2, int(Control::pan), 0.2f}});
     EXPECT_TRUE(sameBits(got[0], want[0]));
     EXPECT_TRUE(sameBits(got[1], want[1]));
+}
+
+// Control ports far out of range: the values taken are 0 and 1, so the
+// output stays finite, equals the output with the held values bit for
+// bit, and the saved state holds the held values.
+TEST(Lv2Ports, HugeValuesAreHeldToTheRange)
+{
+    for (const PluginLayout* layout : lv2::kPlugins) {
+        SCOPED_TRACE(layout->uri);
+        const bool stereo = layout->channels == 2;
+        Channels in{velmora_test::varied(4000, 81)};
+        if (stereo)
+            in.push_back(velmora_test::varied(4000, 82));
+        const std::vector<Change> wild = {{0, int(Control::fader), 1e30f}, {0, int(Control::pan), -1e30f},
+                                          {0, int(Control::mode), 1e30f},  {2, int(Control::smooth), -1e30f},
+                                          {3, int(Control::fader), -1e30f}};
+        const std::vector<Change> held = {{0, int(Control::fader), 1.0f}, {0, int(Control::pan), 0.0f},
+                                          {0, int(Control::mode), 1.0f},  {2, int(Control::smooth), 0.0f},
+                                          {3, int(Control::fader), 0.0f}};
+        UridMap urids;
+        seed(8);
+        PortedInstance wildPlugin(*layout, 48000.0, urids);
+        const Channels got = wildPlugin.run(in, {700}, Buffers::separate, wild);
+        seed(8);
+        PortedInstance heldPlugin(*layout, 48000.0, urids);
+        const Channels want = heldPlugin.run(in, {700}, Buffers::separate, held);
+        for (std::size_t ch = 0; ch < want.size(); ++ch) {
+            EXPECT_TRUE(sameBits(got[ch], want[ch])) << "channel " << ch;
+            EXPECT_TRUE(std::all_of(got[ch].begin(), got[ch].end(), [](float s) { return std::isfinite(s); }));
+        }
+        const lv2_test::StoredState saved = valuesOf(wildPlugin.instance(), urids);
+        const float expected[] = {1.0f, 0.0f, 0.0f, 0.0f};
+        for (std::uint32_t i = 0; i < layout->controlCount; ++i)
+            EXPECT_EQ(lv2_test::asFloat(saved.at(keyOf(layout->controls[i]))), expected[int(layout->controls[i])]);
+    }
 }
 
 // A value of another type or size refuses the whole state: nothing changes.

@@ -5,12 +5,14 @@
 // flushes. Every comparison is bit for bit over whole streams.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/velmora_engine.h"
 #include "host_checks.h"
+#include "support/host_values.h"
 #include "support/signals.h"
 #include "tests/validation/process_hooks.h"
 
@@ -26,7 +28,7 @@ constexpr Vst::ParamID kBypassId = 4;
 struct Change {
     std::uint32_t frame;
     Vst::ParamID id;
-    float value;
+    double value;
 };
 
 template <typename Sample>
@@ -129,8 +131,9 @@ private:
     void apply(const Change& c)
     {
         float* fields[] = {&params.mode, &params.smooth, &params.pan, &params.fader};
-        if (c.id < 4)
-            *fields[c.id] = c.value;
+        float value;
+        if (c.id < 4 && velmora_test::heldHostValue(c.value, value))
+            *fields[c.id] = value;
     }
     void piece(double rate, const Channels<float>& in, Channels<float>& out, std::size_t at, std::size_t n)
     {
@@ -217,6 +220,62 @@ void checkAutomation(HostContext& ctx)
                                  what);
         }
     check_report::report().figures("4 streams of 2 x 8000 samples");
+}
+
+// Normalised values far outside 0..1 (and non-finite ones) from the host:
+// the processor holds them to the range (NaN and infinities are ignored),
+// so the output stays finite and equals the engine's with the held values
+// bit for bit; the state saves the held values. The controller takes the
+// same rule for setParamNormalized and typed texts.
+void checkWildValues(HostContext& ctx)
+{
+    const double inf = HUGE_VAL;
+    const std::vector<Change> wild = {{0, 3, -1e30},   {0, 2, 1e30},   {10, 0, 1e300}, {300, 1, -7.0},
+                                      {700, 3, 2.5},   {900, 2, -1e300}, {1200, 3, std::nan("")},
+                                      {1300, 2, inf},  {1400, 1, -inf}, {2000, 3, 0.7},  {2500, 0, -3.0},
+                                      {3000, 2, 0.25}, {3500, 3, 1e30}};
+    for (bool wide : {false, true}) {
+        HostContext::Created created = ctx.create();
+        Effect& fx = created.effect;
+        if (!REPORT_CHECK(fx.valid() && fx.start(44100.0, wide ? Vst::kSample64 : Vst::kSample32)))
+            return;
+        Reference reference(created.draws, false);
+        const Channels<float> in = stereoInput(4000, 57);
+        const std::vector<std::uint32_t> blocks = {256, 1000};
+        bool finite = true;
+        if (wide) {
+            const Channels<double> got = hostRun(fx, widened<double>(in), blocks, wild);
+            REPORT_CHECK_MSG(sameStreams(got, reference.run(44100.0, widened<double>(in), blocks, wild)), "64-bit");
+            for (const std::vector<double>& c : got)
+                finite = finite && std::all_of(c.begin(), c.end(), [](double s) { return std::isfinite(s); });
+        } else {
+            const Channels<float> got = hostRun(fx, in, blocks, wild);
+            REPORT_CHECK_MSG(sameStreams(got, reference.run(44100.0, in, blocks, wild)), "32-bit");
+            for (const std::vector<float>& c : got)
+                finite = finite && std::all_of(c.begin(), c.end(), [](float s) { return std::isfinite(s); });
+        }
+        REPORT_CHECK_MSG(finite, "the output stays finite");
+        // mode 0 (-3), smooth 0 (-7), pan 0.25, fader 1 (1e30); bypass off.
+        REPORT_CHECK(fx.saveState() == bytesOf({0.0f, 0.0f, 0.25f, 1.0f, 0.0f}));
+    }
+
+    HostContext::Created created = ctx.create();
+    Vst::IEditController* controller = created.effect.controller();
+    if (!REPORT_CHECK(controller))
+        return;
+    struct Write {
+        Vst::ParamID id;
+        double value;
+        double after;
+    };
+    const Write writes[] = {{3, 0.3, 0.3}, {3, 1e30, 1.0},          {3, std::nan(""), 1.0}, {3, -inf, 1.0},
+                            {2, -1e300, 0.0}, {0, 2.0, 1.0},        {kBypassId, 1.0, 1.0},  {kBypassId, std::nan(""), 1.0},
+                            {kBypassId, -4.0, 0.0}};
+    for (const Write& w : writes) {
+        controller->setParamNormalized(w.id, w.value);
+        REPORT_CHECK_MSG(controller->getParamNormalized(w.id) == w.after,
+                         "parameter " + std::to_string(w.id) + " after " + std::to_string(w.value));
+    }
 }
 
 void checkMono(HostContext& ctx)

@@ -59,6 +59,7 @@ int main(int argc, char** argv)
             {"state", group(vst3_host::checkState)},
             {"arrangements", group(vst3_host::checkArrangements)},
             {"automation", group(vst3_host::checkAutomation)},
+            {"wild_values", group(vst3_host::checkWildValues)},
             {"mono", group(vst3_host::checkMono)},
             {"bypass", group(vst3_host::checkBypass)},
             {"flush", group(vst3_host::checkFlush)},
