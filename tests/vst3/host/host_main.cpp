@@ -1,10 +1,12 @@
-// Test host for the VST 3 bundles: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR]
-// Loads BUNDLE through its exported entries, runs every check group
-// (comparing with the VST 2.4 binary of the same platform where the two
+// Test host for the VST 3 bundles:
+//   vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR [CHECK ...]]
+// Loads BUNDLE through its exported entries, runs every check group (or
+// the ones named; comparing with the VST 2.4 binary of the same platform where the two
 // must agree), writes the processing streams into OUTPUT_DIR when given,
 // and exits 0 when every check passed, 1 when one failed, 2 when a binary
 // could not be loaded.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,7 +35,7 @@ HostContext::Created HostContext::create()
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR]\n");
+        std::fprintf(stderr, "usage: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR [CHECK ...]]\n");
         return 2;
     }
     const std::string bundle = vst_test::nativePath(argv[1]);
@@ -65,5 +67,5 @@ int main(int argc, char** argv)
             {"flush", group(vst3_host::checkFlush)},
             {"realtime", group(vst3_host::checkRealtime)},
         },
-        {});
+        std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
 }
