@@ -3,6 +3,7 @@
 // state streams (against the VST 2.4 chunk), and the answers to bad
 // buffers, 0-frame calls, resets and allocation while processing.
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "clap_checks.h"
 #include "product/product.h"
 #include "support/signals.h"
+#include "support/test_thread.h"
 #include "support/vst_test_host.h"
 
 namespace clap_checks {
@@ -437,6 +439,55 @@ void checkNoAllocation(HostContext& ctx)
     REPORT_CHECK(total.locks == 0);
     report().figures(std::to_string(calls) + " audio-thread calls: " + std::to_string(total.allocations) +
                      " allocations, " + std::to_string(total.locks) + " locks");
+}
+
+// A host with an editor: while the audio thread processes blocks with
+// automation (wild values too), the main thread loads and saves states and
+// reads values and texts, as CLAP allows. Values stay within the range and
+// the output finite; under ThreadSanitizer nothing races.
+void checkThreads(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    for (const Kind& kind : {kStereo, kMono}) {
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx && fx.activate(48000.0, 256)))
+            continue;
+        std::atomic<bool> done{false};
+        bool finite = true;
+        auto audio = [&] {
+            const std::vector<float> in = velmora_test::varied(256, 9);
+            std::vector<float> out(2 * 256);
+            float* ins[2] = {const_cast<float*>(in.data()), const_cast<float*>(in.data())};
+            float* outs[2] = {out.data(), out.data() + 256};
+            for (int block = 0; block < 300; ++block) {
+                EventList events;
+                events.add(0, 3, 0.5 + 0.4 * std::sin(block * 0.1)).add(100, 2, block % 3 ? 0.3 : -1e30);
+                fx.process(ins, outs, kind.channels, 256, events);
+                for (float s : out)
+                    finite = finite && std::isfinite(s);
+            }
+            done = true;
+        };
+        const float states[2][4] = {{0.2f, 0.3f, 0.4f, 0.5f}, {1.0f, 0.0f, 1.0f, 0.9f}};
+        bool inRange = true;
+        int rounds = 0;
+        {
+            velmora_test::Thread thread(audio);
+            do {
+                REPORT_CHECK(load(fx, chunkOf(states[rounds % 2]), 16));
+                REPORT_CHECK(save(fx, 16).size() == 16);
+                for (clap_id id : kind.parameters) {
+                    const double v = fx.value(id);
+                    inRange = inRange && v >= 0.0 && v <= 1.0;
+                    text(fx, id, v);
+                }
+                ++rounds;
+            } while (!done);
+        }
+        REPORT_CHECK_MSG(finite && inRange && rounds > 0, kindName(kind));
+    }
 }
 
 }  // namespace clap_checks

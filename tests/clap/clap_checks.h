@@ -28,5 +28,6 @@ void checkFlush(HostContext& ctx);
 void checkState(HostContext& ctx);
 void checkProcessing(HostContext& ctx);
 void checkNoAllocation(HostContext& ctx);
+void checkThreads(HostContext& ctx);
 
 }  // namespace clap_checks

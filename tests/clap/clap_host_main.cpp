@@ -42,6 +42,7 @@ int main(int argc, char** argv)
             {"state", group(clap_checks::checkState)},
             {"processing", group(clap_checks::checkProcessing)},
             {"no_allocation", group(clap_checks::checkNoAllocation)},
+            {"threads", group(clap_checks::checkThreads)},
         },
         std::vector<std::string>(argv + 3, argv + argc));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "product/product.h"
 #include "support/bit_compare.h"
 #include "support/signals.h"
+#include "support/test_thread.h"
 #include "support/vst_test_host.h"
 
 #ifndef VELMORA_LV2_BUNDLE
@@ -496,6 +498,57 @@ TEST(Lv2Ports, HugeValuesAreHeldToTheRange)
         for (std::uint32_t i = 0; i < layout->controlCount; ++i)
             EXPECT_EQ(lv2_test::asFloat(saved.at(keyOf(layout->controls[i]))), expected[int(layout->controls[i])]);
     }
+}
+
+// A host with an editor: the UI thread moves the fader and pan (wild
+// values too), which the host hands to the control ports between runs on
+// the audio thread, while the main thread saves the state, as LV2 allows
+// during run(). Saved values stay within 0..1 and the output finite; under
+// ThreadSanitizer nothing races.
+TEST(Lv2Ports, StateSavedWhileTheAudioThreadRuns)
+{
+    UridMap urids;
+    Instance instance(world(), lv2::kStereoPlugin.uri, 48000.0, urids);
+    ASSERT_TRUE(instance);
+    float ports[product::kStereoParameterCount + 1] = {0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    for (std::uint32_t i = 0; i <= lv2::kStereoPlugin.enablePort(); ++i)
+        instance.connect(i, &ports[i]);
+    const Channels in = stereoInput(256, 3);
+    Channels out = in;
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        instance.connect(lv2::kStereoPlugin.inputPort(c), const_cast<float*>(in[c].data()));
+        instance.connect(lv2::kStereoPlugin.outputPort(c), out[c].data());
+    }
+    instance.activate();
+    std::atomic<float> fader{1.0f}, pan{0.5f};
+    std::atomic<bool> done{false};
+    bool finite = true;
+    auto audio = [&] {
+        for (int run = 0; run < 300; ++run) {
+            ports[int(Control::fader)] = fader.load();
+            ports[int(Control::pan)] = pan.load();
+            instance.run(256);
+            for (const std::vector<float>& c : out)
+                finite = finite && std::all_of(c.begin(), c.end(), [](float s) { return std::isfinite(s); });
+        }
+        done = true;
+    };
+    bool inRange = true;
+    int rounds = 0;
+    {
+        velmora_test::Thread thread(audio);
+        do {
+            fader = rounds % 2 ? 0.4f : -1e30f;
+            pan = rounds % 3 ? 0.2f : 1e30f;
+            for (const auto& [key, value] : valuesOf(instance, urids)) {
+                const float v = lv2_test::asFloat(value);
+                inRange = inRange && v >= 0.0f && v <= 1.0f;
+            }
+            ++rounds;
+        } while (!done);
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_TRUE(inRange);
 }
 
 // A value of another type or size refuses the whole state: nothing changes.

@@ -5,6 +5,7 @@
 // flushes. Every comparison is bit for bit over whole streams.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "host_checks.h"
 #include "support/host_values.h"
 #include "support/signals.h"
+#include "support/test_thread.h"
 #include "tests/validation/process_hooks.h"
 
 namespace vst3_host {
@@ -457,6 +459,57 @@ void checkRealtime(HostContext& ctx)
     REPORT_CHECK_MSG(c.locks == 0, "lock calls while processing");
     check_report::report().figures(std::to_string(calls) + " processing calls: " + std::to_string(c.allocations) +
                                    " allocator calls, " + std::to_string(c.locks) + " lock calls");
+}
+
+// A host with an editor: while the audio thread processes blocks with
+// automation (wild values too), the UI thread writes the controller's
+// parameters and the main thread restores and saves states. The state
+// keeps values within 0..1 and the output stays finite; under
+// ThreadSanitizer nothing races.
+void checkThreads(HostContext& ctx)
+{
+    HostContext::Created created = ctx.create();
+    Effect& fx = created.effect;
+    if (!REPORT_CHECK(fx.valid() && fx.controller() && fx.start(48000.0, Vst::kSample32)))
+        return;
+    std::atomic<bool> done{false};
+    bool finite = true;
+    auto audio = [&] {
+        Channels<float> in = stereoInput(256, 5), out = in;
+        float* ins[2] = {in[0].data(), in[1].data()};
+        float* outs[2] = {out[0].data(), out[1].data()};
+        for (int b = 0; b < 300; ++b) {
+            vst3_test::ParameterChanges changes;
+            changes.add(3, 0, 0.5 + 0.4 * std::sin(b * 0.1));
+            changes.add(2, 100, b % 3 ? 0.3 : 1e30);
+            changes.add(kBypassId, 0, b % 50 == 0 ? 1.0 : 0.0);
+            fx.process(ins, outs, 2, 256, &changes);
+            for (const std::vector<float>& c : out)
+                for (float s : c)
+                    finite = finite && std::isfinite(s);
+        }
+        done = true;
+    };
+    const std::vector<unsigned char> states[2] = {bytesOf({0.2f, 0.3f, 0.4f, 0.5f, 0.0f}),
+                                                  bytesOf({1.0f, 0.0f, 1.0f, 0.9f, 1.0f})};
+    bool inRange = true;
+    int rounds = 0;
+    {
+        velmora_test::Thread thread(audio);
+        do {
+            fx.controller()->setParamNormalized(static_cast<Vst::ParamID>(rounds % 4), rounds % 2 ? 0.75 : 2.0);
+            vst3_test::ByteStream state(states[rounds % 2]);
+            REPORT_CHECK(fx.component()->setState(&state) == kResultOk);
+            const std::vector<unsigned char> saved = fx.saveState();
+            for (std::size_t i = 0; i + 4 <= saved.size(); i += 4) {
+                float v;
+                std::memcpy(&v, saved.data() + i, 4);
+                inRange = inRange && v >= 0.0f && v <= 1.0f;
+            }
+            ++rounds;
+        } while (!done);
+    }
+    REPORT_CHECK(finite && inRange && rounds > 0);
 }
 
 }  // namespace vst3_host

@@ -64,5 +64,6 @@ void checkMono(HostContext& ctx);
 void checkBypass(HostContext& ctx);
 void checkFlush(HostContext& ctx);
 void checkRealtime(HostContext& ctx);
+void checkThreads(HostContext& ctx);
 
 }  // namespace vst3_host

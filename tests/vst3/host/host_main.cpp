@@ -66,6 +66,7 @@ int main(int argc, char** argv)
             {"bypass", group(vst3_host::checkBypass)},
             {"flush", group(vst3_host::checkFlush)},
             {"realtime", group(vst3_host::checkRealtime)},
+            {"threads", group(vst3_host::checkThreads)},
         },
         std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
 }
