@@ -270,8 +270,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 frames = -static_cast<int32>(in.take<std::uint8_t>());
             else if (kind % 16 == 2)
                 frames = 65536 + in.take<std::uint16_t>();  // a huge block
+            // Any sample size, also one other than set up; the buffers are
+            // of the size the call states (they share one union).
             const int32 size = kind & 0x10 ? in.take<int32>() : sampleSize;
-            if (kind & 0x20 ? size == Vst::kSample64 : sampleSize == Vst::kSample64)
+            if (size == Vst::kSample64)
                 process<double>(p, in, frames, size);
             else
                 process<float>(p, in, frames, size);
