@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "plugin/control_value.h"
 #include "plugin/plugin_state.h"
 #include "product/factory_presets.h"
 #include "product/value_text.h"
@@ -29,9 +30,8 @@ bool findControl(const PluginKind& kind, clap_id id, Control& control)
     return false;
 }
 
-// A host's double as a control value; false for NaN, infinities and values
-// beyond a float's range, which every format ignores.
-bool toControlValue(double value, float& out)
+// A host's double as a float to show; false beyond a float's range.
+bool asDisplayedFloat(double value, float& out)
 {
     if (!(std::fabs(value) <= static_cast<double>(FLT_MAX)))
         return false;
@@ -65,10 +65,10 @@ public:
                 continue;
             const clap_event_param_value_t& change = *reinterpret_cast<const clap_event_param_value_t*>(header);
             Control control;
-            float value;
-            if (!findControl(kind_, change.param_id, control) || !toControlValue(change.value, value))
+            if (!findControl(kind_, change.param_id, control))
                 continue;
-            event = {header->time, targetOf(control), value};
+            // The processor holds the value to the range (or ignores it).
+            event = {header->time, targetOf(control), change.value};
             return true;
         }
         return false;
@@ -340,7 +340,7 @@ bool ClapEffect::valueToText(const clap_plugin_t* plugin, clap_id id, double val
     if (!text || capacity == 0 || !findControl(of(plugin).kind_, id, control))
         return false;
     float shown;
-    if (!toControlValue(value, shown))
+    if (!asDisplayedFloat(value, shown))
         shown = std::isnan(value) ? std::nanf("") : (value < 0.0 ? -INFINITY : INFINITY);
     formatValueText(shown, text, static_cast<int>(std::min<std::uint32_t>(capacity - 1, kValueTextLength)));
     return true;
@@ -351,11 +351,11 @@ bool ClapEffect::textToValue(const clap_plugin_t* plugin, clap_id id, const char
 {
     Control control;
     float typed;
+    float accepted;
     if (!value || !findControl(of(plugin).kind_, id, control) ||
-        !parseValueText(text, product::describe(control).label, typed))
+        !parseValueText(text, product::describe(control).label, typed) || !acceptHostValue(control, typed, accepted))
         return false;
-    const product::ControlDescription& row = product::describe(control);
-    *value = std::clamp(typed, row.minValue, row.maxValue);
+    *value = accepted;
     return true;
 }
 

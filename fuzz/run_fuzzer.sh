@@ -10,7 +10,7 @@ mkdir -p "$work/corpus"
 "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 -artifact_prefix="$work/" \
 	"$work/corpus" "$seeds" > "$work/fuzz.log" 2>&1
 rc=$?
-grep -E '^(INFO: seed corpus|stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$work/fuzz.log"
+grep -E '^(INFO: seed corpus|stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+[[:space:]]+(INITED|DONE))' "$work/fuzz.log"
 if [ $rc -ne 0 ]; then
 	echo "---- the fuzzer stopped with exit code $rc; the end of its log:"
 	tail -n 60 "$work/fuzz.log"

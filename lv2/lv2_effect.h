@@ -6,8 +6,9 @@
 // - Control ports give one value per run(). A port's value is applied when
 //   it differs from the value the port last had (and on the first run), as
 //   an event at frame 0: a non-finite value is ignored and an out-of-range
-//   one is stored as it is, as every format treats a host's write. A
-//   restored state therefore stands until the host moves a port.
+//   one is held to the range (plugin/control_value.h), as the VST 3 and
+//   CLAP plug-ins take a host's write. A restored state therefore stands
+//   until the host moves a port.
 // - The enable port is the host's bypass switch (lv2:enabled).
 // - Buffers may alias: an output on its own input runs in place; an output
 //   on another channel's input (or overlapping one part way) is processed

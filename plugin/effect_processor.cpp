@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/velmora_engine.h"
+#include "plugin/control_value.h"
 
 namespace velmora {
 
@@ -55,7 +56,10 @@ void EffectProcessor::apply(const ParameterEvent& event)
             setBypass(event.value >= 0.5f);
         return;
     }
-    parameters_.set(static_cast<Control>(event.target), event.value);
+    const Control control = static_cast<Control>(event.target);
+    float value;
+    if (acceptHostValue(control, event.value, value))
+        parameters_.set(control, value);
 }
 
 void EffectProcessor::process(const float* const* inputs, float* const* outputs, std::uint32_t frames,

@@ -44,7 +44,7 @@ inline EventTarget targetOf(Control control) { return static_cast<EventTarget>(c
 struct ParameterEvent {
     std::uint32_t offset;  // frame within the block; past the end applies at the end
     EventTarget target;
-    float value;  // a control's plain value; bypass: on when >= 0.5
+    double value;  // a control's plain value, as the host gave it; bypass: on when >= 0.5
 };
 
 // The events of one block in time order (equal offsets in the order given).
@@ -113,7 +113,8 @@ public:
     void reset();
 
     // Applies one event now (outside processing: from a host's flush or
-    // main-thread write). A non-finite control value is ignored.
+    // main-thread write). A control value goes through acceptHostValue
+    // (plugin/control_value.h): non-finite ignored, the rest held to range.
     void apply(const ParameterEvent& event);
 
     // One host block: channels() input and output pointers (which may be

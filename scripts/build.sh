@@ -7,6 +7,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 jobs="${VELMORA_JOBS:-$(nproc)}"
+# Sub-builds (fuzz, sanitizers) take the same number of jobs.
+export CMAKE_BUILD_PARALLEL_LEVEL="$jobs"
 case "${1:-all}" in
   main)
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \

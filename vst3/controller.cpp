@@ -6,6 +6,7 @@
 
 #include "editor_view.h"
 #include "layout_message.h"
+#include "plugin/control_value.h"
 #include "pluginterfaces/base/ustring.h"
 #include "product/factory_presets.h"
 #include "product/parameter_store.h"
@@ -45,7 +46,7 @@ void assignAscii(const char* text, Vst::String128 out)
 // as the VST 2.4 effect shows it.
 class ControlParameter final : public Vst::Parameter {
 public:
-    explicit ControlParameter(const product::ControlDescription& row, Vst::ParamID id)
+    explicit ControlParameter(const product::ControlDescription& row, Vst::ParamID id) : control_(row.control)
     {
         assignAscii(row.name, info.title);
         assignAscii(row.label, info.units);
@@ -72,11 +73,19 @@ public:
         const char* end = begin + std::strlen(begin);
         double parsed = 0.0;
         const std::from_chars_result result = std::from_chars(begin, end, parsed);
-        if (result.ec != std::errc() || result.ptr == begin || !std::isfinite(parsed))
+        if (result.ec != std::errc() || result.ptr == begin)
             return false;
-        value = parsed < 0.0 ? 0.0 : (parsed > 1.0 ? 1.0 : parsed);
-        return true;
+        return acceptHostValue(control_, parsed, value);
     }
+    // A host's or an editor's write, by the processor's rule.
+    bool setNormalized(Vst::ParamValue value) override
+    {
+        Vst::ParamValue held;
+        return acceptHostValue(control_, value, held) && Vst::Parameter::setNormalized(held);
+    }
+
+private:
+    Control control_;
 };
 
 // Bypass: on from 0.5, as the processor takes it.
@@ -108,6 +117,11 @@ public:
             return true;
         }
         return false;
+    }
+    // NaN and infinities are ignored, as the processor ignores them.
+    bool setNormalized(Vst::ParamValue value) override
+    {
+        return std::isfinite(value) && Vst::Parameter::setNormalized(value);
     }
 };
 

@@ -89,7 +89,7 @@ bool ParameterEvents::next(ParameterEvent& event)
     }
     event.offset = offset;
     event.target = targetOfId(cursors_[best].id);
-    event.value = static_cast<float>(bestValue);
+    event.value = bestValue;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // host's browser finds and loads them, and the answers to bad buffers,
 // 0-frame calls, resets and allocation while processing.
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "clap_checks.h"
 #include "product/product.h"
 #include "support/signals.h"
+#include "support/test_thread.h"
 #include "support/vst_test_host.h"
 
 namespace clap_checks {
@@ -249,11 +251,13 @@ void checkFlush(HostContext& ctx)
             continue;
         EventList events;
         events.add(0, 3, 0.25).add(0, 0, std::nan("")).add(0, 1, 1e300).add(0, 99, 0.5).addOther(0, CLAP_EVENT_NOTE_ON);
-        events.add(0, 0, 1.5);
+        events.add(0, 0, 1.5).add(0, 3, -HUGE_VAL).add(0, 2, -1e30);
         fx.flush(events);
-        REPORT_CHECK(fx.value(3) == 0.25);
-        REPORT_CHECK_MSG(fx.value(0) == 1.5, "an out-of-range value is kept, as VST 2.4 keeps it");
-        REPORT_CHECK_MSG(fx.value(1) == 0.5, "non-finite and out-of-float values are ignored");
+        REPORT_CHECK_MSG(fx.value(3) == 0.25, "infinity is ignored");
+        REPORT_CHECK_MSG(fx.value(0) == 1.0 && fx.value(1) == 1.0, "out-of-range values are held to the range");
+        // The saved state holds the held values (the mono plug-in carries Pan along).
+        const float held[4] = {1.0f, 1.0f, kind.channels == 2 ? 0.0f : 0.5f, 0.25f};
+        REPORT_CHECK(save(fx, 16) == chunkOf(held));
 
         std::srand(6);
         Instance flushed(clap, kind.id);
@@ -555,6 +559,55 @@ void checkNoAllocation(HostContext& ctx)
     REPORT_CHECK(total.locks == 0);
     report().figures(std::to_string(calls) + " audio-thread calls: " + std::to_string(total.allocations) +
                      " allocations, " + std::to_string(total.locks) + " locks");
+}
+
+// A host with an editor: while the audio thread processes blocks with
+// automation (wild values too), the main thread loads and saves states and
+// reads values and texts, as CLAP allows. Values stay within the range and
+// the output finite; under ThreadSanitizer nothing races.
+void checkThreads(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    for (const Kind& kind : {kStereo, kMono}) {
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx && fx.activate(48000.0, 256)))
+            continue;
+        std::atomic<bool> done{false};
+        bool finite = true;
+        auto audio = [&] {
+            const std::vector<float> in = velmora_test::varied(256, 9);
+            std::vector<float> out(2 * 256);
+            float* ins[2] = {const_cast<float*>(in.data()), const_cast<float*>(in.data())};
+            float* outs[2] = {out.data(), out.data() + 256};
+            for (int block = 0; block < 300; ++block) {
+                EventList events;
+                events.add(0, 3, 0.5 + 0.4 * std::sin(block * 0.1)).add(100, 2, block % 3 ? 0.3 : -1e30);
+                fx.process(ins, outs, kind.channels, 256, events);
+                for (float s : out)
+                    finite = finite && std::isfinite(s);
+            }
+            done = true;
+        };
+        const float states[2][4] = {{0.2f, 0.3f, 0.4f, 0.5f}, {1.0f, 0.0f, 1.0f, 0.9f}};
+        bool inRange = true;
+        int rounds = 0;
+        {
+            velmora_test::Thread thread(audio);
+            do {
+                REPORT_CHECK(load(fx, chunkOf(states[rounds % 2]), 16));
+                REPORT_CHECK(save(fx, 16).size() == 16);
+                for (clap_id id : kind.parameters) {
+                    const double v = fx.value(id);
+                    inRange = inRange && v >= 0.0 && v <= 1.0;
+                    text(fx, id, v);
+                }
+                ++rounds;
+            } while (!done);
+        }
+        REPORT_CHECK_MSG(finite && inRange && rounds > 0, kindName(kind));
+    }
 }
 
 }  // namespace clap_checks

@@ -16,6 +16,7 @@
 
 #include "clap_checks.h"
 #include "product/product.h"
+#include "support/host_values.h"
 #include "support/signals.h"
 #include "support/vst_test_host.h"
 
@@ -59,15 +60,8 @@ std::uint32_t totalFrames(const StreamCase& c)
     return n;
 }
 
-// What a host's double becomes in the reference: the plug-ins ignore NaN,
-// infinities and values beyond a float's range.
-bool referenceValue(double value, float& out)
-{
-    if (!(std::fabs(value) <= static_cast<double>(FLT_MAX)))
-        return false;
-    out = static_cast<float>(value);
-    return true;
-}
+// What a host's double becomes in the reference.
+bool referenceValue(double value, float& out) { return velmora_test::heldHostValue(value, out); }
 
 template <typename Sample>
 using Channels = std::vector<std::vector<Sample>>;
@@ -233,6 +227,7 @@ bool sameStreams(const Channels<Sample>& got, const Channels<Sample>& want, cons
 }
 
 const double kNaN = std::nan("");
+const double kInf = HUGE_VAL;
 
 // Changes that cover what hosts send: several in one frame, on block
 // boundaries, at frame 0, out-of-range and non-finite values.
@@ -241,7 +236,8 @@ std::vector<Change> busyChanges(bool stereo)
     std::vector<Change> changes = {{0, 1, 0.0},      {700, 3, 0.4},     {700, 3, 0.6},  {1501, 0, 0.9},
                                    {1502, 2, 1.0},   {2000, 3, kNaN},   {2047, 1, 0.3}, {2048, 3, 1.5},
                                    {3000, 2, -0.25}, {4000, 0, 1e300},  {5000, 0, 0.1}, {5000, 1, 0.8},
-                                   {7001, 3, 0.25},  {9999, 2, 0.0}};
+                                   {6000, 3, -1e30}, {6500, 2, -1e30},  {6800, 2, 1e30}, {7001, 3, 0.25},
+                                   {8000, 3, -kInf}, {9999, 2, 0.0}};
     if (!stereo)
         changes.push_back({10000, 2, 0.9});  // Pan: not a mono parameter
     return changes;

@@ -31,5 +31,6 @@ void checkState(HostContext& ctx);
 void checkPresets(HostContext& ctx);
 void checkProcessing(HostContext& ctx);
 void checkNoAllocation(HostContext& ctx);
+void checkThreads(HostContext& ctx);
 
 }  // namespace clap_checks

@@ -43,6 +43,7 @@ int main(int argc, char** argv)
             {"presets", group(clap_checks::checkPresets)},
             {"processing", group(clap_checks::checkProcessing)},
             {"no_allocation", group(clap_checks::checkNoAllocation)},
+            {"threads", group(clap_checks::checkThreads)},
         },
         std::vector<std::string>(argv + 3, argv + argc));
 }

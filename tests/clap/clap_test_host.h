@@ -153,7 +153,8 @@ struct MemoryStream {
             return -1;
         const std::size_t n = std::min<std::size_t>(
             {static_cast<std::size_t>(size), self.step, self.bytes.size() - self.position, self.failAt - self.position});
-        std::memcpy(buffer, self.bytes.data() + self.position, n);
+        if (n > 0)  // an empty stream's data() may be null
+            std::memcpy(buffer, self.bytes.data() + self.position, n);
         self.position += n;
         return static_cast<std::int64_t>(n);
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -26,6 +28,7 @@
 #include "product/product.h"
 #include "support/bit_compare.h"
 #include "support/signals.h"
+#include "support/test_thread.h"
 #include "support/vst_test_host.h"
 
 #ifndef VELMORA_LV2_BUNDLE
@@ -157,8 +160,10 @@ TEST(Lv2Description, BothPluginsFollowTheProductDescription)
 // ---------------------------------------------------------------- streams
 
 // Pan changes are skipped by the mono plug-in, which has no Pan port.
+// Values outside 0..1 are held to it, huge ones too.
 const std::vector<Change> kChanges = {
     {0, int(Control::mode), 0.25f},  {0, int(Control::pan), 0.3f},   {3, int(Control::fader), 0.6f},
+    {3, int(Control::pan), -1e30f},  {4, int(Control::fader), 1e30f}, {7, int(Control::fader), -1e30f},
     {5, int(Control::smooth), 1.5f}, {6, int(Control::fader), kNaN}, {6, int(Control::pan), kInf},
     {8, int(Control::mode), 0.9f},   {8, int(Control::smooth), 0.2f}, {12, int(Control::pan), 0.0f},
     {12, int(Control::fader), 2.0f}, {15, int(Control::mode), 0.5f}, {15, int(Control::smooth), -0.5f},
@@ -462,6 +467,92 @@ TEST(Lv2State, RestoreClampsAndStandsUntilAPortMoves)
                                        {{0, int(Control::pan), 1.0f}, {2, int(Control::pan), 0.2f}});
     EXPECT_TRUE(sameBits(got[0], want[0]));
     EXPECT_TRUE(sameBits(got[1], want[1]));
+}
+
+// Control ports far out of range: the values taken are 0 and 1, so the
+// output stays finite, equals the output with the held values bit for
+// bit, and the saved state holds the held values.
+TEST(Lv2Ports, HugeValuesAreHeldToTheRange)
+{
+    for (const PluginLayout* layout : lv2::kPlugins) {
+        SCOPED_TRACE(layout->uri);
+        const bool stereo = layout->channels == 2;
+        Channels in{velmora_test::varied(4000, 81)};
+        if (stereo)
+            in.push_back(velmora_test::varied(4000, 82));
+        const std::vector<Change> wild = {{0, int(Control::fader), 1e30f}, {0, int(Control::pan), -1e30f},
+                                          {0, int(Control::mode), 1e30f},  {2, int(Control::smooth), -1e30f},
+                                          {3, int(Control::fader), -1e30f}};
+        const std::vector<Change> held = {{0, int(Control::fader), 1.0f}, {0, int(Control::pan), 0.0f},
+                                          {0, int(Control::mode), 1.0f},  {2, int(Control::smooth), 0.0f},
+                                          {3, int(Control::fader), 0.0f}};
+        UridMap urids;
+        seed(8);
+        PortedInstance wildPlugin(*layout, 48000.0, urids);
+        const Channels got = wildPlugin.run(in, {700}, Buffers::separate, wild);
+        seed(8);
+        PortedInstance heldPlugin(*layout, 48000.0, urids);
+        const Channels want = heldPlugin.run(in, {700}, Buffers::separate, held);
+        for (std::size_t ch = 0; ch < want.size(); ++ch) {
+            EXPECT_TRUE(sameBits(got[ch], want[ch])) << "channel " << ch;
+            EXPECT_TRUE(std::all_of(got[ch].begin(), got[ch].end(), [](float s) { return std::isfinite(s); }));
+        }
+        const lv2_test::StoredState saved = valuesOf(wildPlugin.instance(), urids);
+        const float expected[] = {1.0f, 0.0f, 0.0f, 0.0f};
+        for (std::uint32_t i = 0; i < layout->controlCount; ++i)
+            EXPECT_EQ(lv2_test::asFloat(saved.at(keyOf(layout->controls[i]))), expected[int(layout->controls[i])]);
+    }
+}
+
+// A host with an editor: the UI thread moves the fader and pan (wild
+// values too), which the host hands to the control ports between runs on
+// the audio thread, while the main thread saves the state, as LV2 allows
+// during run(). Saved values stay within 0..1 and the output finite; under
+// ThreadSanitizer nothing races.
+TEST(Lv2Ports, StateSavedWhileTheAudioThreadRuns)
+{
+    UridMap urids;
+    Instance instance(world(), lv2::kStereoPlugin.uri, 48000.0, urids);
+    ASSERT_TRUE(instance);
+    float ports[product::kStereoParameterCount + 1] = {0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    for (std::uint32_t i = 0; i <= lv2::kStereoPlugin.enablePort(); ++i)
+        instance.connect(i, &ports[i]);
+    const Channels in = stereoInput(256, 3);
+    Channels out = in;
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        instance.connect(lv2::kStereoPlugin.inputPort(c), const_cast<float*>(in[c].data()));
+        instance.connect(lv2::kStereoPlugin.outputPort(c), out[c].data());
+    }
+    instance.activate();
+    std::atomic<float> fader{1.0f}, pan{0.5f};
+    std::atomic<bool> done{false};
+    bool finite = true;
+    auto audio = [&] {
+        for (int run = 0; run < 300; ++run) {
+            ports[int(Control::fader)] = fader.load();
+            ports[int(Control::pan)] = pan.load();
+            instance.run(256);
+            for (const std::vector<float>& c : out)
+                finite = finite && std::all_of(c.begin(), c.end(), [](float s) { return std::isfinite(s); });
+        }
+        done = true;
+    };
+    bool inRange = true;
+    int rounds = 0;
+    {
+        velmora_test::Thread thread(audio);
+        do {
+            fader = rounds % 2 ? 0.4f : -1e30f;
+            pan = rounds % 3 ? 0.2f : 1e30f;
+            for (const auto& [key, value] : valuesOf(instance, urids)) {
+                const float v = lv2_test::asFloat(value);
+                inRange = inRange && v >= 0.0f && v <= 1.0f;
+            }
+            ++rounds;
+        } while (!done);
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_TRUE(inRange);
 }
 
 // A value of another type or size refuses the whole state: nothing changes.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/velmora_engine.h"
+#include "support/host_values.h"
 #include "support/vst_test_host.h"
 
 namespace lv2_test {
@@ -31,7 +32,8 @@ inline std::uint32_t blockLength(const std::vector<std::uint32_t>& blocks, std::
 }
 
 // The VST 2.4 effect, created now, at the rate, with setParameter before
-// the blocks.
+// the blocks of each value as the LV2 plug-ins take it (held to 0..1,
+// NaN and infinities left out).
 inline Channels vstReference(const vst_test::PluginLibrary& library, const Channels& in, double rate,
                              const std::vector<std::uint32_t>& blocks, const std::vector<Change>& changes)
 {
@@ -42,9 +44,10 @@ inline Channels vstReference(const vst_test::PluginLibrary& library, const Chann
     Channels out(2, std::vector<float>(frames));
     std::size_t at = 0;
     for (std::size_t b = 0; at < frames; ++b) {
+        float value;
         for (const Change& change : changes)
-            if (change.block == b)
-                fx.setParameter(change.control, change.value);
+            if (change.block == b && velmora_test::heldHostValue(change.value, value))
+                fx.setParameter(change.control, value);
         const std::uint32_t count = blockLength(blocks, b, frames - at);
         fx.process32(&in[0][at], &in[1][at], &out[0][at], &out[1][at], static_cast<VstInt32>(count));
         at += count;
@@ -52,9 +55,8 @@ inline Channels vstReference(const vst_test::PluginLibrary& library, const Chann
     return out;
 }
 
-// The mono engine in extended precision, seeded now; a write that is not
-// finite is ignored, as every format's parameter store does, and Pan is
-// not a mono control.
+// The mono engine in extended precision, seeded now; each write taken as
+// above, and Pan is not a mono control.
 inline Channels monoReference(const Channels& in, double rate, const std::vector<std::uint32_t>& blocks,
                               const std::vector<Change>& changes)
 {
@@ -67,10 +69,11 @@ inline Channels monoReference(const Channels& in, double rate, const std::vector
     Channels out(1, std::vector<float>(frames));
     std::size_t at = 0;
     for (std::size_t b = 0; at < frames; ++b) {
+        float value;
         for (const Change& change : changes)
             if (change.block == b && change.control >= 0 && change.control != int(Control::pan) &&
-                std::isfinite(change.value))
-                *fields[change.control] = change.value;
+                velmora_test::heldHostValue(change.value, value))
+                *fields[change.control] = value;
         const std::uint32_t count = blockLength(blocks, b, frames - at);
         processMono32<ExtendedWide>(state, viewOf(params), rate, &in[0][at], &out[0][at], count, 1);
         at += count;

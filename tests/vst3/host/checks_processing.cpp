@@ -5,6 +5,10 @@
 // and the factory programs. Every comparison is bit for bit over whole
 // streams.
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,9 @@
 #include "reference_run.h"
 #include "host_checks.h"
 #include "pluginterfaces/vst/ivstunits.h"
+#include "support/host_values.h"
+#include "support/signals.h"
+#include "support/test_thread.h"
 #include "tests/validation/process_hooks.h"
 
 namespace vst3_host {
@@ -66,6 +73,62 @@ void checkAutomation(HostContext& ctx)
                                  what);
         }
     check_report::report().figures("4 streams of 2 x 8000 samples");
+}
+
+// Normalised values far outside 0..1 (and non-finite ones) from the host:
+// the processor holds them to the range (NaN and infinities are ignored),
+// so the output stays finite and equals the engine's with the held values
+// bit for bit; the state saves the held values. The controller takes the
+// same rule for setParamNormalized and typed texts.
+void checkWildValues(HostContext& ctx)
+{
+    const double inf = HUGE_VAL;
+    const std::vector<Change> wild = {{0, 3, -1e30},   {0, 2, 1e30},   {10, 0, 1e300}, {300, 1, -7.0},
+                                      {700, 3, 2.5},   {900, 2, -1e300}, {1200, 3, std::nan("")},
+                                      {1300, 2, inf},  {1400, 1, -inf}, {2000, 3, 0.7},  {2500, 0, -3.0},
+                                      {3000, 2, 0.25}, {3500, 3, 1e30}};
+    for (bool wide : {false, true}) {
+        HostContext::Created created = ctx.create();
+        Effect& fx = created.effect;
+        if (!REPORT_CHECK(fx.valid() && fx.start(44100.0, wide ? Vst::kSample64 : Vst::kSample32)))
+            return;
+        Reference reference(created.draws, false);
+        const Channels<float> in = stereoInput(4000, 57);
+        const std::vector<std::uint32_t> blocks = {256, 1000};
+        bool finite = true;
+        if (wide) {
+            const Channels<double> got = hostRun(fx, widened<double>(in), blocks, wild);
+            REPORT_CHECK_MSG(sameStreams(got, reference.run(44100.0, widened<double>(in), blocks, wild)), "64-bit");
+            for (const std::vector<double>& c : got)
+                finite = finite && std::all_of(c.begin(), c.end(), [](double s) { return std::isfinite(s); });
+        } else {
+            const Channels<float> got = hostRun(fx, in, blocks, wild);
+            REPORT_CHECK_MSG(sameStreams(got, reference.run(44100.0, in, blocks, wild)), "32-bit");
+            for (const std::vector<float>& c : got)
+                finite = finite && std::all_of(c.begin(), c.end(), [](float s) { return std::isfinite(s); });
+        }
+        REPORT_CHECK_MSG(finite, "the output stays finite");
+        // mode 0 (-3), smooth 0 (-7), pan 0.25, fader 1 (1e30); bypass off.
+        REPORT_CHECK(fx.saveState() == bytesOf({0.0f, 0.0f, 0.25f, 1.0f, 0.0f}));
+    }
+
+    HostContext::Created created = ctx.create();
+    Vst::IEditController* controller = created.effect.controller();
+    if (!REPORT_CHECK(controller))
+        return;
+    struct Write {
+        Vst::ParamID id;
+        double value;
+        double after;
+    };
+    const Write writes[] = {{3, 0.3, 0.3}, {3, 1e30, 1.0},          {3, std::nan(""), 1.0}, {3, -inf, 1.0},
+                            {2, -1e300, 0.0}, {0, 2.0, 1.0},        {kBypassId, 1.0, 1.0},  {kBypassId, std::nan(""), 1.0},
+                            {kBypassId, -4.0, 0.0}};
+    for (const Write& w : writes) {
+        controller->setParamNormalized(w.id, w.value);
+        REPORT_CHECK_MSG(controller->getParamNormalized(w.id) == w.after,
+                         "parameter " + std::to_string(w.id) + " after " + std::to_string(w.value));
+    }
 }
 
 void checkMono(HostContext& ctx)
@@ -247,6 +310,57 @@ void checkRealtime(HostContext& ctx)
     REPORT_CHECK_MSG(c.locks == 0, "lock calls while processing");
     check_report::report().figures(std::to_string(calls) + " processing calls: " + std::to_string(c.allocations) +
                                    " allocator calls, " + std::to_string(c.locks) + " lock calls");
+}
+
+// A host with an editor: while the audio thread processes blocks with
+// automation (wild values too), the UI thread writes the controller's
+// parameters and the main thread restores and saves states. The state
+// keeps values within 0..1 and the output stays finite; under
+// ThreadSanitizer nothing races.
+void checkThreads(HostContext& ctx)
+{
+    HostContext::Created created = ctx.create();
+    Effect& fx = created.effect;
+    if (!REPORT_CHECK(fx.valid() && fx.controller() && fx.start(48000.0, Vst::kSample32)))
+        return;
+    std::atomic<bool> done{false};
+    bool finite = true;
+    auto audio = [&] {
+        Channels<float> in = stereoInput(256, 5), out = in;
+        float* ins[2] = {in[0].data(), in[1].data()};
+        float* outs[2] = {out[0].data(), out[1].data()};
+        for (int b = 0; b < 300; ++b) {
+            vst3_test::ParameterChanges changes;
+            changes.add(3, 0, 0.5 + 0.4 * std::sin(b * 0.1));
+            changes.add(2, 100, b % 3 ? 0.3 : 1e30);
+            changes.add(kBypassId, 0, b % 50 == 0 ? 1.0 : 0.0);
+            fx.process(ins, outs, 2, 256, &changes);
+            for (const std::vector<float>& c : out)
+                for (float s : c)
+                    finite = finite && std::isfinite(s);
+        }
+        done = true;
+    };
+    const std::vector<unsigned char> states[2] = {bytesOf({0.2f, 0.3f, 0.4f, 0.5f, 0.0f}),
+                                                  bytesOf({1.0f, 0.0f, 1.0f, 0.9f, 1.0f})};
+    bool inRange = true;
+    int rounds = 0;
+    {
+        velmora_test::Thread thread(audio);
+        do {
+            fx.controller()->setParamNormalized(static_cast<Vst::ParamID>(rounds % 4), rounds % 2 ? 0.75 : 2.0);
+            vst3_test::ByteStream state(states[rounds % 2]);
+            REPORT_CHECK(fx.component()->setState(&state) == kResultOk);
+            const std::vector<unsigned char> saved = fx.saveState();
+            for (std::size_t i = 0; i + 4 <= saved.size(); i += 4) {
+                float v;
+                std::memcpy(&v, saved.data() + i, 4);
+                inRange = inRange && v >= 0.0f && v <= 1.0f;
+            }
+            ++rounds;
+        } while (!done);
+    }
+    REPORT_CHECK(finite && inRange && rounds > 0);
 }
 
 }  // namespace vst3_host

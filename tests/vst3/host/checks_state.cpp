@@ -18,18 +18,6 @@ using vst3_test::ByteStream;
 
 namespace {
 
-std::vector<unsigned char> bytesOf(std::initializer_list<float> values)
-{
-    std::vector<unsigned char> out;
-    for (float v : values) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<unsigned char>(bits >> (8 * i)));
-    }
-    return out;
-}
-
 // Sets the controls (and bypass) through a flush, as a host's automation.
 void setValues(Effect& fx, std::initializer_list<double> values)
 {

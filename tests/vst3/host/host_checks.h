@@ -4,6 +4,9 @@
 // they share: the loaded module, the VST 2.4 binary of the same platform
 // to compare with, and the model of the module's seed draws.
 
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,19 @@
 namespace vst3_host {
 
 using vst3_test::Effect;
+
+// Floats as a state's little-endian bytes.
+inline std::vector<unsigned char> bytesOf(std::initializer_list<float> values)
+{
+    std::vector<unsigned char> out;
+    for (float v : values) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+    }
+    return out;
+}
 
 struct HostContext {
     const vst3_test::Module& module;
@@ -44,6 +60,7 @@ void checkParameters(HostContext& ctx);
 void checkState(HostContext& ctx);
 void checkArrangements(HostContext& ctx);
 void checkAutomation(HostContext& ctx);
+void checkWildValues(HostContext& ctx);
 void checkMono(HostContext& ctx);
 void checkBypass(HostContext& ctx);
 void checkFlush(HostContext& ctx);
@@ -54,5 +71,6 @@ void checkEditorPair(HostContext& ctx);
 void checkEditorMono(HostContext& ctx);
 void checkEditorCycles(HostContext& ctx, int cycles);
 void checkRealtime(HostContext& ctx);
+void checkThreads(HostContext& ctx);
 
 }  // namespace vst3_host

@@ -1,6 +1,7 @@
-// Test host for the VST 3 bundles: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR]
-// Loads BUNDLE through its exported entries, runs every check group
-// (comparing with the VST 2.4 binary of the same platform where the two
+// Test host for the VST 3 bundles:
+//   vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR [CHECK ...]]
+// Loads BUNDLE through its exported entries, runs every check group (or
+// the ones named; comparing with the VST 2.4 binary of the same platform where the two
 // must agree), writes the processing streams into OUTPUT_DIR when given,
 // and exits 0 when every check passed, 1 when one failed, 2 when a binary
 // could not be loaded.
@@ -10,6 +11,7 @@
 // DISPLAY), opening and closing the editor CYCLES times, and writes the
 // editor's screenshot into OUTPUT_DIR.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +41,7 @@ HostContext::Created HostContext::create(Steinberg::Vst::IHostApplication* host)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR]\n");
+        std::fprintf(stderr, "usage: vst3_host BUNDLE VST2_BINARY [OUTPUT_DIR [CHECK ...]]\n");
         return 2;
     }
     const std::string bundle = vst_test::nativePath(argv[1]);
@@ -78,11 +80,13 @@ int main(int argc, char** argv)
             {"state", group(vst3_host::checkState)},
             {"arrangements", group(vst3_host::checkArrangements)},
             {"automation", group(vst3_host::checkAutomation)},
+            {"wild_values", group(vst3_host::checkWildValues)},
             {"mono", group(vst3_host::checkMono)},
             {"bypass", group(vst3_host::checkBypass)},
             {"flush", group(vst3_host::checkFlush)},
             {"programs", group(vst3_host::checkPrograms)},
             {"realtime", group(vst3_host::checkRealtime)},
+            {"threads", group(vst3_host::checkThreads)},
         },
-        {});
+        std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
 }

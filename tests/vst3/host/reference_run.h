@@ -11,6 +11,7 @@
 
 #include "engine/velmora_engine.h"
 #include "support/check_report.h"
+#include "support/host_values.h"
 #include "support/signals.h"
 #include "support/vst3_test_host.h"
 
@@ -23,7 +24,7 @@ using vst3_test::Effect;
 struct Change {
     std::uint32_t frame;
     Vst::ParamID id;
-    float value;
+    double value;
 };
 
 template <typename Sample>
@@ -126,8 +127,9 @@ private:
     void apply(const Change& c)
     {
         float* fields[] = {&params.mode, &params.smooth, &params.pan, &params.fader};
-        if (c.id < 4)
-            *fields[c.id] = c.value;
+        float value;
+        if (c.id < 4 && velmora_test::heldHostValue(c.value, value))
+            *fields[c.id] = value;
     }
     void piece(double rate, const Channels<float>& in, Channels<float>& out, std::size_t at, std::size_t n)
     {
