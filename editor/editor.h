@@ -90,6 +90,7 @@ public:
 
 private:
     struct View;
+    bool rescale(double scale);
     Layout layout_;
     EditorHost& host_;
     const char* windowClass_;

@@ -27,42 +27,7 @@ bool Editor::isOpen() const { return false; }
 void Editor::idle() {}
 int Editor::eventFd() const { return -1; }
 
-void Editor::setScale(double scale)
-{
-    const double next = saneScale(scale);
-    width_ = physical(width_ / scale_, next);
-    height_ = physical(height_ / scale_, next);
-    scale_ = next;
-    constrain(scale_, width_, height_);
-}
-
-double Editor::scale() const { return scale_; }
-
-void Editor::size(int& width, int& height) const
-{
-    width = width_;
-    height = height_;
-}
-
-void Editor::defaultSize(double scale, int& width, int& height)
-{
-    width = physical(kDefaultWidth, scale);
-    height = physical(kDefaultHeight, scale);
-}
-
-void Editor::constrainSize(double scale, int& width, int& height) { constrain(scale, width, height); }
-
-void Editor::minimumSize(double scale, int& width, int& height)
-{
-    width = physical(kMinimumWidth, scale);
-    height = physical(kMinimumWidth * kDefaultHeight / static_cast<double>(kDefaultWidth), scale);
-}
-
-void Editor::maximumSize(double scale, int& width, int& height)
-{
-    width = physical(kMaximumWidth, scale);
-    height = physical(kMaximumWidth * kDefaultHeight / static_cast<double>(kDefaultWidth), scale);
-}
+void Editor::setScale(double scale) { rescale(scale); }
 
 bool Editor::setSize(int width, int height)
 {

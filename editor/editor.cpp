@@ -1,0 +1,434 @@
+// The editor's window: a pugl view with an OpenGL 3 context inside the
+// host's parent window, one Dear ImGui context per editor (made current
+// around every ImGui call, so editors of several instances live side by
+// side), redrawn when input arrives or a host value changes.
+#include "editor/editor.h"
+
+#include <pugl/gl.h>
+#include <pugl/pugl.h>
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_internal.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <X11/Xlib.h>
+#include "editor/x11_error_trap.h"
+#endif
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "editor/editor_size.h"
+#include "editor/imgui_pugl_input.h"
+#include "editor/panel.h"
+
+namespace velmora {
+namespace embedded {
+extern const unsigned char kEditorFont[];
+extern const unsigned long kEditorFontSize;
+}  // namespace embedded
+
+namespace editor {
+
+namespace {
+
+// Frames drawn after input or a change, so ImGui's hover and active states
+// settle.
+constexpr int kSettleFrames = 2;
+// The most frames one idle call draws to work off queued input.
+constexpr int kMostFramesPerIdle = 8;
+
+// The OpenGL contexts tried in turn, with the renderer's shader version.
+struct GlVersion {
+    int major, minor, profile;
+    const char* glsl;
+};
+constexpr GlVersion kGlVersions[] = {
+    {3, 3, PUGL_OPENGL_CORE_PROFILE, "#version 330 core"},
+    {3, 0, PUGL_OPENGL_COMPATIBILITY_PROFILE, "#version 130"},
+};
+
+#ifndef _WIN32
+Display* displayOf(PuglWorld* world) { return world ? static_cast<Display*>(puglGetNativeWorld(world)) : nullptr; }
+#endif
+
+}  // namespace
+
+struct Editor::View {
+    Editor& owner;
+    PuglWorld* world = nullptr;
+    PuglView* view = nullptr;
+    ImGuiContext* imgui = nullptr;
+    const char* glsl = nullptr;
+    bool rendererReady = false;
+    bool realized = false;
+    bool lost = false;  // the window went away with its parent
+    bool wantsKeys = false;
+    bool keysSelected = true;
+    int framesToDraw = kSettleFrames;
+    double lastFrame = 0.0;
+    PanelState panel;
+    std::uintptr_t parent = 0;
+#ifndef _WIN32
+    Window focusBefore = 0;
+#endif
+
+    explicit View(Editor& editor) : owner(editor) {}
+
+    static PuglStatus onEvent(PuglView* view, const PuglEvent* event);
+    void render(int width, int height);
+    bool queuedInput() const { return imgui && imgui->InputEventsQueue.Size > 0; }
+    void takeKeyboard(bool take);
+    void release();
+    bool windowDestroyed();
+};
+
+PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
+{
+    View& self = *static_cast<View*>(puglGetHandle(pugl));
+    switch (event->type) {
+    case PUGL_REALIZE:
+        ImGui::SetCurrentContext(self.imgui);
+        self.rendererReady = ImGui_ImplOpenGL3_Init(self.glsl);
+        break;
+    case PUGL_UNREALIZE:
+        if (self.rendererReady) {
+            ImGui::SetCurrentContext(self.imgui);
+            ImGui_ImplOpenGL3_Shutdown();
+            self.rendererReady = false;
+        }
+        break;
+    case PUGL_CONFIGURE:
+        if (event->configure.width > 0 && event->configure.height > 0) {
+            self.owner.width_ = event->configure.width;
+            self.owner.height_ = event->configure.height;
+        }
+        self.framesToDraw = kSettleFrames;
+        break;
+    case PUGL_UPDATE:
+        if (self.framesToDraw > 0 || self.wantsKeys || self.queuedInput() ||
+            valuesChanged(self.owner.layout_, self.owner.host_, self.panel))
+            puglObscureView(pugl);
+        break;
+    case PUGL_EXPOSE:
+        self.render(self.owner.width_, self.owner.height_);
+        break;
+    default:
+        ImGui::SetCurrentContext(self.imgui);
+        if (feedInput(ImGui::GetIO(), *event))
+            self.framesToDraw = kSettleFrames;
+        break;
+    }
+    return PUGL_SUCCESS;
+}
+
+void Editor::View::render(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    glClearColor(0.086f, 0.098f, 0.114f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!rendererReady)
+        return;
+    ImGui::SetCurrentContext(imgui);
+    ImGuiIO& io = ImGui::GetIO();
+    const double now = puglGetTime(world);
+    io.DeltaTime = static_cast<float>(std::clamp(now - lastFrame, 1e-4, 0.25));
+    lastFrame = now;
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    wantsKeys = drawPanel(owner.layout_, owner.host_, panel, static_cast<float>(width), static_cast<float>(height));
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (framesToDraw > 0)
+        --framesToDraw;
+}
+
+// Keys go to the host unless a value is being typed: the window neither
+// holds the focus nor listens for keys until then, so X delivers them to
+// the host's window; afterwards the focus goes back where it was.
+void Editor::View::takeKeyboard(bool take)
+{
+    if (take == keysSelected || !view || lost)
+        return;
+    keysSelected = take;
+#ifdef _WIN32
+    if (take)
+        puglGrabFocus(view);
+    else if (parent)
+        SetFocus(reinterpret_cast<HWND>(parent));
+#else
+    Display* display = displayOf(world);
+    const Window window = static_cast<Window>(puglGetNativeView(view));
+    if (!display || !window)
+        return;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return;
+    const long keys = KeyPressMask | KeyReleaseMask;
+    if (take) {
+        int revert = 0;
+        XGetInputFocus(display, &focusBefore, &revert);
+        XSelectInput(display, window, attributes.your_event_mask | keys);
+        puglGrabFocus(view);
+    } else {
+        XSelectInput(display, window, attributes.your_event_mask & ~keys);
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focused, &revert);
+        if (focused == window && focusBefore > PointerRoot)
+            XSetInputFocus(display, focusBefore, RevertToParent, CurrentTime);
+        focusBefore = 0;
+    }
+#endif
+}
+
+// True when the window system destroyed the window (its parent went away).
+bool Editor::View::windowDestroyed()
+{
+#ifdef _WIN32
+    return view && realized && !IsWindow(reinterpret_cast<HWND>(puglGetNativeView(view)));
+#else
+    Display* display = displayOf(world);
+    const Window window = view ? static_cast<Window>(puglGetNativeView(view)) : 0;
+    if (!display || !realized)
+        return false;
+    if (!window)
+        return true;
+    XEvent event;
+    return XCheckTypedWindowEvent(display, window, DestroyNotify, &event);
+#endif
+}
+
+// Frees the window, its OpenGL context and the ImGui context.
+void Editor::View::release()
+{
+    if (view) {
+        if (realized)
+            puglUnrealize(view);
+        realized = false;
+        puglFreeView(view);
+        view = nullptr;
+    }
+    if (imgui) {
+        ImGui::SetCurrentContext(imgui);
+        // Without a context (the window went first) the renderer's OpenGL
+        // objects went with the window's context; its own memory is freed.
+        if (rendererReady)
+            ImGui_ImplOpenGL3_Shutdown();
+        rendererReady = false;
+        ImGui::DestroyContext(imgui);
+        imgui = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- Editor
+
+Editor::Editor(Layout layout, EditorHost& host, const char* windowClass)
+    : layout_(layout), host_(host), windowClass_(windowClass && *windowClass ? windowClass : "larkspire.Velmora4")
+{
+    defaultSize(scale_, width_, height_);
+}
+
+Editor::~Editor() { close(); }
+
+bool Editor::open(std::uintptr_t parent, double scale)
+{
+    close();
+    setScale(scale);
+    if (!parent)
+        return false;
+    view_.reset(new View(*this));
+    View& v = *view_;
+    v.parent = parent;
+    v.world = puglNewWorld(PUGL_MODULE, 0);
+    if (!v.world) {
+        view_.reset();
+        return false;
+    }
+    puglSetWorldString(v.world, PUGL_CLASS_NAME, windowClass_);
+    bool opened = false;
+    {
+#ifndef _WIN32
+        X11ErrorTrap trap(displayOf(v.world));
+        XWindowAttributes attributes;
+        const bool parentThere = XGetWindowAttributes(displayOf(v.world), static_cast<Window>(parent), &attributes) &&
+                                 !trap.failed();
+#else
+        const bool parentThere = IsWindow(reinterpret_cast<HWND>(parent));
+#endif
+        for (const GlVersion& gl : kGlVersions) {
+            if (!parentThere)
+                break;
+            v.imgui = ImGui::CreateContext();
+            ImGui::SetCurrentContext(v.imgui);
+            ImGuiIO& io = ImGui::GetIO();
+            io.IniFilename = nullptr;
+            io.LogFilename = nullptr;
+            io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+            ImGui::StyleColorsDark();
+            ImFontConfig font;
+            font.FontDataOwnedByAtlas = false;
+            v.panel.font = io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(embedded::kEditorFont),
+                                                          static_cast<int>(embedded::kEditorFontSize), 14.0f, &font);
+            v.glsl = gl.glsl;
+
+            v.view = puglNewView(v.world);
+            puglSetHandle(v.view, &v);
+            puglSetBackend(v.view, puglGlBackend());
+            puglSetViewHint(v.view, PUGL_CONTEXT_API, PUGL_OPENGL_API);
+            puglSetViewHint(v.view, PUGL_CONTEXT_VERSION_MAJOR, gl.major);
+            puglSetViewHint(v.view, PUGL_CONTEXT_VERSION_MINOR, gl.minor);
+            puglSetViewHint(v.view, PUGL_CONTEXT_PROFILE, gl.profile);
+            puglSetViewHint(v.view, PUGL_DOUBLE_BUFFER, PUGL_TRUE);
+            // Never wait for a vertical blank on the host's UI thread.
+            puglSetViewHint(v.view, PUGL_SWAP_INTERVAL, 0);
+            puglSetViewHint(v.view, PUGL_RESIZABLE, PUGL_TRUE);
+            puglSetViewHint(v.view, PUGL_IGNORE_KEY_REPEAT, PUGL_FALSE);
+            int w, h;
+            minimumSize(scale_, w, h);
+            puglSetSizeHint(v.view, PUGL_MIN_SIZE, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            maximumSize(scale_, w, h);
+            puglSetSizeHint(v.view, PUGL_MAX_SIZE, static_cast<unsigned>(w), static_cast<unsigned>(h));
+            puglSetSizeHint(v.view, PUGL_DEFAULT_SIZE, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+            puglSetParent(v.view, static_cast<PuglNativeView>(parent));
+            puglSetEventFunc(v.view, &View::onEvent);
+            const PuglStatus realized = puglRealize(v.view);
+            v.realized = realized == PUGL_SUCCESS;
+#ifndef _WIN32
+            const bool failed = trap.failed();
+#else
+            const bool failed = false;
+#endif
+            if (v.realized && v.rendererReady && !failed) {
+                opened = true;
+                break;
+            }
+            v.release();
+        }
+        if (opened) {
+            v.keysSelected = true;
+            v.takeKeyboard(false);
+            puglShow(v.view, PUGL_SHOW_PASSIVE);
+        }
+    }
+    if (!opened) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Editor::close()
+{
+    if (!view_)
+        return;
+    View& v = *view_;
+    endDrag(host_, v.panel);
+    {
+#ifndef _WIN32
+        X11ErrorTrap trap(displayOf(v.world));
+        if (!v.lost && v.windowDestroyed())
+            v.lost = true;
+        if (!v.lost)
+            v.takeKeyboard(false);
+#endif
+        v.release();
+    }
+    if (v.world)
+        puglFreeWorld(v.world);
+    view_.reset();
+}
+
+bool Editor::isOpen() const { return view_ != nullptr; }
+
+void Editor::idle()
+{
+    if (!view_)
+        return;
+    View& v = *view_;
+#ifndef _WIN32
+    X11ErrorTrap trap(displayOf(v.world));
+#endif
+    if (v.lost)
+        return;
+    if (v.windowDestroyed()) {
+        v.lost = true;
+        endDrag(host_, v.panel);
+        v.release();
+        return;
+    }
+    puglUpdate(v.world, 0.0);
+    for (int i = 0; i < kMostFramesPerIdle && v.queuedInput(); ++i) {
+        puglObscureView(v.view);
+        puglUpdate(v.world, 0.0);
+    }
+    v.takeKeyboard(v.wantsKeys);
+#ifndef _WIN32
+    if (trap.failed()) {
+        v.lost = true;
+        endDrag(host_, v.panel);
+        v.release();
+    }
+#endif
+}
+
+int Editor::eventFd() const
+{
+#ifdef _WIN32
+    return -1;
+#else
+    if (!view_ || view_->lost)
+        return -1;
+    Display* display = displayOf(view_->world);
+    return display ? ConnectionNumber(display) : -1;
+#endif
+}
+
+void Editor::setScale(double scale)
+{
+    if (!rescale(scale))
+        return;
+    if (view_ && view_->view && !view_->lost) {
+        int w, h;
+        minimumSize(scale_, w, h);
+        puglSetSizeHint(view_->view, PUGL_MIN_SIZE, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        maximumSize(scale_, w, h);
+        puglSetSizeHint(view_->view, PUGL_MAX_SIZE, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        setSize(width_, height_);
+    }
+}
+
+bool Editor::setSize(int width, int height)
+{
+    constrain(scale_, width, height);
+    width_ = width;
+    height_ = height;
+    if (!view_ || !view_->view || view_->lost)
+        return true;
+#ifndef _WIN32
+    X11ErrorTrap trap(displayOf(view_->world));
+#endif
+    puglSetSizeHint(view_->view, PUGL_CURRENT_SIZE, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    view_->framesToDraw = kSettleFrames;
+    return true;
+}
+
+void Editor::show()
+{
+    if (view_ && view_->view && !view_->lost)
+        puglShow(view_->view, PUGL_SHOW_PASSIVE);
+}
+
+void Editor::hide()
+{
+    if (view_ && view_->view && !view_->lost)
+        puglHide(view_->view);
+}
+
+}  // namespace editor
+}  // namespace velmora

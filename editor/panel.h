@@ -1,0 +1,49 @@
+#pragma once
+
+// The editor's content, drawn with Dear ImGui in one frame: the transfer
+// curve, Cha/Bus as a bar from channel through dry to bus, knobs for the
+// other controls, each with its value text. Edits go to the host as
+// gestures. The caller has made the editor's ImGui context current and
+// started the frame.
+
+#include "editor/editor.h"
+#include "editor/transfer_curve.h"
+
+struct ImFont;
+
+namespace velmora {
+namespace editor {
+
+struct PanelState {
+    ImFont* font = nullptr;
+    float shown[4] = {-1.0f, -1.0f, -1.0f, -1.0f};  // the values last drawn
+    TransferCurve curve;
+    bool curveValid = false;
+
+    // A drag under way: its control, the value and pointer where it (or its
+    // last change between coarse and fine) started, the last value sent.
+    int dragControl = -1;
+    bool gestureOpen = false;
+    bool dragFine = false;
+    float dragStartValue = 0.0f;
+    float dragAnchor = 0.0f;
+    float lastSent = 0.0f;
+
+    // A value being typed.
+    int typingControl = -1;
+    bool typingFocus = false;
+    char typed[32] = {};
+};
+
+// Draws the frame and sends the user's edits to the host. True while the
+// editor wants the keyboard (a value is being typed).
+bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, float height);
+
+// True when a host value differs from what was drawn last.
+bool valuesChanged(Layout layout, const EditorHost& host, const PanelState& state);
+
+// Ends a drag's gesture (the window closes under the pointer).
+void endDrag(EditorHost& host, PanelState& state);
+
+}  // namespace editor
+}  // namespace velmora
