@@ -127,6 +127,8 @@ std::uint32_t Lv2Ui::setOptions(const LV2_Options_Option* options)
     double scale = 1.0;
     if (!scaleFrom(options, scale))
         return LV2_OPTIONS_ERR_BAD_KEY;
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        return LV2_OPTIONS_ERR_BAD_VALUE;
     editor_.setScale(scale);
     int width = 0, height = 0;
     editor_.size(width, height);
