@@ -16,6 +16,11 @@ test_packages=(
   lv2-dev liblilv-dev lilv-utils sordi
   valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
+  # The editors' window tests (a virtual X server with software OpenGL,
+  # screenshots, XTest input) and jalv with a JACK dummy server as an LV2 host.
+  libx11-dev libxext-dev libxrandr-dev libgl-dev
+  xvfb xauth xdotool imagemagick libgl1-mesa-dri
+  jalv jackd2
 )
 # On x86-64 the Windows builds (tested under Wine, whose 32-bit half needs
 # the i386 architecture) and the arm64 build (tested under qemu); an arm64
