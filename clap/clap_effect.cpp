@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "plugin/plugin_state.h"
 #include "product/value_text.h"
@@ -79,6 +80,65 @@ private:
     const PluginKind& kind_;
 };
 
+// The editor's queued edits, then the host's events of the block: the edits
+// apply at the block's start and go to the host as the gesture and value
+// events it records.
+class EditsThenHost final : public EventSource {
+public:
+    EditsThenHost(EditQueue& edits, const PluginKind& kind, const clap_output_events_t* out, HostEvents& host)
+        : edits_(edits), kind_(kind), out_(out && out->try_push ? out : nullptr), host_(host)
+    {
+    }
+    bool next(ParameterEvent& event) override
+    {
+        EditMessage message;
+        while (!editsDone_ && edits_.pop(message)) {
+            Control control;
+            if (!findControl(kind_, message.control, control))
+                continue;
+            tell(message);
+            if (message.kind == EditMessage::Kind::value) {
+                event = {0, targetOf(control), message.value};
+                return true;
+            }
+        }
+        editsDone_ = true;
+        return host_.next(event);
+    }
+
+private:
+    void tell(const EditMessage& message) const
+    {
+        if (!out_)
+            return;
+        if (message.kind == EditMessage::Kind::value) {
+            clap_event_param_value_t e{};
+            e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+            e.param_id = message.control;
+            e.cookie = nullptr;
+            e.note_id = -1;
+            e.port_index = -1;
+            e.channel = -1;
+            e.key = -1;
+            e.value = message.value;
+            out_->try_push(out_, &e.header);
+        } else {
+            clap_event_param_gesture_t e{};
+            const std::uint16_t type =
+                message.kind == EditMessage::Kind::begin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
+            e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+            e.param_id = message.control;
+            out_->try_push(out_, &e.header);
+        }
+    }
+
+    EditQueue& edits_;
+    const PluginKind& kind_;
+    const clap_output_events_t* out_;
+    HostEvents& host_;
+    bool editsDone_ = false;
+};
+
 template <typename Sample>
 bool allChannels(Sample* const* channels, std::uint32_t count)
 {
@@ -98,6 +158,12 @@ const clap_plugin_params_t ClapEffect::kParams = {parameterCount, parameterInfo,
 const clap_plugin_state_t ClapEffect::kState = {saveState, loadState};
 const clap_plugin_latency_t ClapEffect::kLatency = {noFrames};
 const clap_plugin_tail_t ClapEffect::kTail = {noFrames};
+const clap_plugin_gui_t ClapEffect::kGui = {guiApiSupported, guiPreferredApi, guiCreate,    guiDestroy,
+                                            guiSetScale,     guiGetSize,      guiCanResize, guiResizeHints,
+                                            guiAdjustSize,   guiSetSize,      guiSetParent, guiSetTransient,
+                                            guiSuggestTitle, guiShow,         guiHide};
+const clap_plugin_posix_fd_support_t ClapEffect::kPosixFd = {onFd};
+const clap_plugin_timer_support_t ClapEffect::kTimer = {onTimer};
 
 ClapEffect::ClapEffect(const clap_host_t* host, const PluginKind& kind)
     : plugin_{kind.descriptor, this, init, destroy, activate, deactivate, startProcessing, stopProcessing,
@@ -116,6 +182,7 @@ bool ClapEffect::init(const clap_plugin_t* plugin)
     return true;
 }
 
+// The editor, if the host left it open, closes with the instance.
 void ClapEffect::destroy(const clap_plugin_t* plugin) { delete &of(plugin); }
 
 bool ClapEffect::activate(const clap_plugin_t* plugin, double rate, std::uint32_t, std::uint32_t)
@@ -133,9 +200,17 @@ bool ClapEffect::activate(const clap_plugin_t* plugin, double rate, std::uint32_
 // afresh.
 void ClapEffect::deactivate(const clap_plugin_t* plugin) { of(plugin).active_ = false; }
 
-bool ClapEffect::startProcessing(const clap_plugin_t* plugin) { return of(plugin).active_; }
+bool ClapEffect::startProcessing(const clap_plugin_t* plugin)
+{
+    ClapEffect& self = of(plugin);
+    self.processing_.store(self.active_, std::memory_order_relaxed);
+    return self.active_;
+}
 
-void ClapEffect::stopProcessing(const clap_plugin_t*) {}
+void ClapEffect::stopProcessing(const clap_plugin_t* plugin)
+{
+    of(plugin).processing_.store(false, std::memory_order_relaxed);
+}
 
 void ClapEffect::reset(const clap_plugin_t* plugin) { of(plugin).processor_.reset(); }
 
@@ -161,7 +236,8 @@ clap_process_status ClapEffect::process(const clap_plugin_t* plugin, const clap_
     }
     // No frames, or buffers the plug-in cannot use: the events still apply,
     // and no buffer is touched.
-    HostEvents events(process->in_events, self.kind_);
+    HostEvents hostEvents(process->in_events, self.kind_);
+    EditsThenHost events(self.edits_, self.kind_, process->out_events, hostEvents);
     self.processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
     return process->frames_count == 0 ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
 }
@@ -169,7 +245,8 @@ clap_process_status ClapEffect::process(const clap_plugin_t* plugin, const clap_
 template <typename Sample>
 clap_process_status ClapEffect::run(const clap_process_t& process, const Sample* const* inputs, Sample* const* outputs)
 {
-    HostEvents events(process.in_events, kind_);
+    HostEvents hostEvents(process.in_events, kind_);
+    EditsThenHost events(edits_, kind_, process.out_events, hostEvents);
     processor_.process(inputs, outputs, process.frames_count, events);
     return CLAP_PROCESS_CONTINUE;
 }
@@ -178,6 +255,16 @@ const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
 {
     if (!id)
         return nullptr;
+    if (editor::Editor::available()) {
+        if (std::strcmp(id, CLAP_EXT_GUI) == 0)
+            return &kGui;
+#ifndef _WIN32
+        if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+            return &kPosixFd;
+        if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+            return &kTimer;
+#endif
+    }
     if (std::strcmp(id, CLAP_EXT_AUDIO_PORTS) == 0)
         return &kAudioPorts;
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
@@ -270,10 +357,11 @@ bool ClapEffect::textToValue(const clap_plugin_t* plugin, clap_id id, const char
     return true;
 }
 
-void ClapEffect::flush(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t*)
+void ClapEffect::flush(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out)
 {
     ClapEffect& self = of(plugin);
-    HostEvents events(in, self.kind_);
+    HostEvents hostEvents(in, self.kind_);
+    EditsThenHost events(self.edits_, self.kind_, out, hostEvents);
     self.processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
 }
 
@@ -304,6 +392,121 @@ bool ClapEffect::loadState(const clap_plugin_t* plugin, const clap_istream_t* st
 // ---------------------------------------------------------------- clap.latency, clap.tail
 
 std::uint32_t ClapEffect::noFrames(const clap_plugin_t*) { return 0; }
+
+// ---------------------------------------------------------------- clap.gui
+
+bool ClapEffect::guiApiSupported(const clap_plugin_t*, const char* api, bool floating)
+{
+    return !floating && api && std::strcmp(api, editorWindowApi()) == 0;
+}
+
+bool ClapEffect::guiPreferredApi(const clap_plugin_t*, const char** api, bool* floating)
+{
+    if (!api || !floating)
+        return false;
+    *api = editorWindowApi();
+    *floating = false;
+    return true;
+}
+
+bool ClapEffect::guiCreate(const clap_plugin_t* plugin, const char* api, bool floating)
+{
+    ClapEffect& self = of(plugin);
+    if (self.gui_ || !guiApiSupported(plugin, api, floating))
+        return false;
+    const editor::Layout layout =
+        self.kind_.layout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
+    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(plugin, self.host_, layout, self.processor_.parameters(),
+                                                            self.edits_, self.processing_));
+    if (!gui || !gui->usable())
+        return false;
+    self.gui_ = std::move(gui);
+    return true;
+}
+
+void ClapEffect::guiDestroy(const clap_plugin_t* plugin) { of(plugin).gui_.reset(); }
+
+bool ClapEffect::guiSetScale(const clap_plugin_t* plugin, double scale)
+{
+    ClapEffect& self = of(plugin);
+    return self.gui_ && self.gui_->setScale(scale);
+}
+
+bool ClapEffect::guiGetSize(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height)
+{
+    ClapEffect& self = of(plugin);
+    if (!self.gui_ || !width || !height)
+        return false;
+    self.gui_->size(*width, *height);
+    return true;
+}
+
+bool ClapEffect::guiCanResize(const clap_plugin_t*) { return true; }
+
+bool ClapEffect::guiResizeHints(const clap_plugin_t*, clap_gui_resize_hints_t* hints)
+{
+    if (!hints)
+        return false;
+    int w, h;
+    editor::Editor::defaultSize(1.0, w, h);
+    hints->can_resize_horizontally = true;
+    hints->can_resize_vertically = true;
+    hints->preserve_aspect_ratio = true;
+    hints->aspect_ratio_width = static_cast<std::uint32_t>(w);
+    hints->aspect_ratio_height = static_cast<std::uint32_t>(h);
+    return true;
+}
+
+bool ClapEffect::guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height)
+{
+    ClapEffect& self = of(plugin);
+    if (!width || !height)
+        return false;
+    return ClapGui::adjustSize(self.gui_ ? self.gui_->scale() : 1.0, *width, *height);
+}
+
+bool ClapEffect::guiSetSize(const clap_plugin_t* plugin, std::uint32_t width, std::uint32_t height)
+{
+    ClapEffect& self = of(plugin);
+    return self.gui_ && self.gui_->setSize(width, height);
+}
+
+bool ClapEffect::guiSetParent(const clap_plugin_t* plugin, const clap_window_t* window)
+{
+    ClapEffect& self = of(plugin);
+    return self.gui_ && window && window->api && std::strcmp(window->api, editorWindowApi()) == 0 &&
+           self.gui_->setParent(window);
+}
+
+// Embedded only: no transient windows, no title.
+bool ClapEffect::guiSetTransient(const clap_plugin_t*, const clap_window_t*) { return false; }
+void ClapEffect::guiSuggestTitle(const clap_plugin_t*, const char*) {}
+
+bool ClapEffect::guiShow(const clap_plugin_t* plugin)
+{
+    ClapEffect& self = of(plugin);
+    return self.gui_ && self.gui_->show();
+}
+
+bool ClapEffect::guiHide(const clap_plugin_t* plugin)
+{
+    ClapEffect& self = of(plugin);
+    return self.gui_ && self.gui_->hide();
+}
+
+void ClapEffect::onFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t)
+{
+    ClapEffect& self = of(plugin);
+    if (self.gui_)
+        self.gui_->onFd(fd);
+}
+
+void ClapEffect::onTimer(const clap_plugin_t* plugin, clap_id timer)
+{
+    ClapEffect& self = of(plugin);
+    if (self.gui_)
+        self.gui_->onTimer(timer);
+}
 
 }  // namespace clap_adapter
 }  // namespace velmora

@@ -9,12 +9,18 @@
 // parameters while active (the main thread flushes while inactive). The
 // values live in the processor's lock-free store, so a state load on the
 // main thread during processing is as safe as a host's parameter write.
-// Nothing here allocates or locks after creation.
+// Nothing here allocates or locks after creation, but the editor (clap.gui,
+// main thread): its edits reach the processing side through a lock-free
+// queue.
 
 #include <clap/clap.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
+#include "clap_gui.h"
+#include "edit_queue.h"
 #include "plugin/effect_processor.h"
 #include "product/product.h"
 
@@ -72,6 +78,26 @@ private:
     // clap.latency and clap.tail
     static std::uint32_t noFrames(const clap_plugin_t* plugin);
 
+    // clap.gui, and the host's run loop for it (clap.posix-fd-support,
+    // clap.timer-support)
+    static bool guiApiSupported(const clap_plugin_t* plugin, const char* api, bool floating);
+    static bool guiPreferredApi(const clap_plugin_t* plugin, const char** api, bool* floating);
+    static bool guiCreate(const clap_plugin_t* plugin, const char* api, bool floating);
+    static void guiDestroy(const clap_plugin_t* plugin);
+    static bool guiSetScale(const clap_plugin_t* plugin, double scale);
+    static bool guiGetSize(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height);
+    static bool guiCanResize(const clap_plugin_t* plugin);
+    static bool guiResizeHints(const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    static bool guiAdjustSize(const clap_plugin_t* plugin, std::uint32_t* width, std::uint32_t* height);
+    static bool guiSetSize(const clap_plugin_t* plugin, std::uint32_t width, std::uint32_t height);
+    static bool guiSetParent(const clap_plugin_t* plugin, const clap_window_t* window);
+    static bool guiSetTransient(const clap_plugin_t* plugin, const clap_window_t* window);
+    static void guiSuggestTitle(const clap_plugin_t* plugin, const char* title);
+    static bool guiShow(const clap_plugin_t* plugin);
+    static bool guiHide(const clap_plugin_t* plugin);
+    static void onFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+    static void onTimer(const clap_plugin_t* plugin, clap_id timer);
+
     template <typename Sample>
     clap_process_status run(const clap_process_t& process, const Sample* const* inputs, Sample* const* outputs);
 
@@ -80,6 +106,9 @@ private:
     static const clap_plugin_state_t kState;
     static const clap_plugin_latency_t kLatency;
     static const clap_plugin_tail_t kTail;
+    static const clap_plugin_gui_t kGui;
+    static const clap_plugin_posix_fd_support_t kPosixFd;
+    static const clap_plugin_timer_support_t kTimer;
 
     clap_plugin_t plugin_;
     const clap_host_t* host_;
@@ -87,6 +116,9 @@ private:
     const PluginKind& kind_;
     EffectProcessor processor_;
     bool active_ = false;
+    std::atomic<bool> processing_{false};
+    EditQueue edits_;
+    std::unique_ptr<ClapGui> gui_;
 };
 
 }  // namespace clap_adapter

@@ -73,7 +73,7 @@ struct Editor::View {
     PanelState panel;
     std::uintptr_t parent = 0;
 #ifndef _WIN32
-    Window focusBefore = 0;
+    Window focusBefore = None;
 #endif
 
     explicit View(Editor& editor) : owner(editor) {}
@@ -180,9 +180,11 @@ void Editor::View::takeKeyboard(bool take)
         Window focused = 0;
         int revert = 0;
         XGetInputFocus(display, &focused, &revert);
-        if (focused == window && focusBefore > PointerRoot)
-            XSetInputFocus(display, focusBefore, RevertToParent, CurrentTime);
-        focusBefore = 0;
+        // Back to the window (or the pointer-follows-focus mode) the host had.
+        if (focused == window && focusBefore != None)
+            XSetInputFocus(display, focusBefore, focusBefore == PointerRoot ? RevertToPointerRoot : RevertToParent,
+                           CurrentTime);
+        focusBefore = None;
     }
 #endif
 }
@@ -235,6 +237,8 @@ Editor::Editor(Layout layout, EditorHost& host, const char* windowClass)
 }
 
 Editor::~Editor() { close(); }
+
+bool Editor::available() { return true; }
 
 bool Editor::open(std::uintptr_t parent, double scale)
 {

@@ -50,6 +50,10 @@ public:
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 
+    // False where the editor was built without a window system (the
+    // stand-in): a format then offers no editor.
+    static bool available();
+
     // Creates the child window in parent (an X11 Window id or an HWND) at
     // the current size for this scale; false, with nothing left behind,
     // when it cannot. Opening an open editor closes it first.
@@ -62,7 +66,8 @@ public:
     // Handles pending window events and redraws when something changed
     // (including values read from the host); call it from the host's timer
     // or idle callback, about every idleIntervalMs, and when eventFd is
-    // readable.
+    // readable. On Windows the window's own messages and a timer of its
+    // own drive it, and idle is optional.
     void idle();
     static constexpr int idleIntervalMs = 16;
     // The X11 connection's file descriptor for a host's run loop, -1 when

@@ -16,6 +16,8 @@ Editor::Editor(Layout layout, EditorHost& host, const char* windowClass)
 
 Editor::~Editor() { close(); }
 
+bool Editor::available() { return false; }
+
 bool Editor::open(std::uintptr_t, double scale)
 {
     setScale(scale);

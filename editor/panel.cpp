@@ -148,8 +148,9 @@ void drawValue(const Frame& f, Layout layout, EditorHost& host, PanelState& stat
                                               ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         const bool leftAfterEdit = ImGui::IsItemDeactivatedAfterEdit();
         const bool left = ImGui::IsItemDeactivated();
+        // A number (not the value it already has) becomes one edit.
         float typed;
-        if ((entered || leftAfterEdit) && typedValue(control, state.typed, typed)) {
+        if ((entered || leftAfterEdit) && typedValue(control, state.typed, typed) && typed != value) {
             host.beginGesture(control);
             host.performEdit(control, typed);
             host.endGesture(control);

@@ -71,6 +71,35 @@ std::string text(const Instance& fx, clap_id id, double value, std::uint32_t cap
     return std::string(buffer);
 }
 
+// The editor: embedded windows of this platform only. On Linux the plain
+// test host offers no run loop (timer support), so no editor is created.
+void checkGuiOffer(const Instance& fx)
+{
+#ifdef _WIN32
+    const char* embedded = CLAP_WINDOW_API_WIN32;
+    const bool createsWithoutLoop = true;
+#else
+    const char* embedded = CLAP_WINDOW_API_X11;
+    const bool createsWithoutLoop = false;
+#endif
+    const auto* gui = static_cast<const clap_plugin_gui_t*>(fx.plugin()->get_extension(fx.plugin(), CLAP_EXT_GUI));
+    if (!REPORT_CHECK(gui))
+        return;
+    const char* preferred = nullptr;
+    bool floating = true;
+    REPORT_CHECK(gui->get_preferred_api(fx.plugin(), &preferred, &floating) && !floating && preferred &&
+                 std::strcmp(preferred, embedded) == 0);
+    REPORT_CHECK(gui->is_api_supported(fx.plugin(), embedded, false));
+    REPORT_CHECK(!gui->is_api_supported(fx.plugin(), embedded, true));
+    REPORT_CHECK(!gui->is_api_supported(fx.plugin(), CLAP_WINDOW_API_COCOA, false));
+    REPORT_CHECK(!gui->create(fx.plugin(), embedded, true));
+    REPORT_CHECK(!gui->create(fx.plugin(), CLAP_WINDOW_API_WAYLAND, false));
+    const bool created = gui->create(fx.plugin(), embedded, false);
+    REPORT_CHECK(created == createsWithoutLoop);
+    if (created)
+        gui->destroy(fx.plugin());
+}
+
 }  // namespace
 
 void checkEntry(HostContext& ctx)
@@ -138,7 +167,7 @@ void checkPorts(HostContext& ctx)
         const auto* tail = static_cast<const clap_plugin_tail_t*>(fx.plugin()->get_extension(fx.plugin(), CLAP_EXT_TAIL));
         REPORT_CHECK(latency && latency->get(fx.plugin()) == 0);
         REPORT_CHECK(tail && tail->get(fx.plugin()) == 0);
-        REPORT_CHECK(fx.plugin()->get_extension(fx.plugin(), CLAP_EXT_GUI) == nullptr);
+        checkGuiOffer(fx);
     }
 }
 

@@ -1,0 +1,171 @@
+#include "clap_gui.h"
+
+#include <algorithm>
+
+namespace velmora {
+namespace clap_adapter {
+
+namespace {
+
+template <typename Extension>
+const Extension* hostExtension(const clap_host_t* host, const char* id)
+{
+    return host && host->get_extension ? static_cast<const Extension*>(host->get_extension(host, id)) : nullptr;
+}
+
+// Unique per plug-in binary, so our other binaries in the same host keep
+// their window classes apart.
+constexpr const char* kWindowClass = "larkspire.Velmora4.clap";
+
+}  // namespace
+
+const char* editorWindowApi()
+{
+#ifdef _WIN32
+    return CLAP_WINDOW_API_WIN32;
+#else
+    return CLAP_WINDOW_API_X11;
+#endif
+}
+
+ClapGui::ClapGui(const clap_plugin_t*, const clap_host_t* host, editor::Layout layout, const ParameterStore& values,
+                 EditQueue& edits, const std::atomic<bool>& processing)
+    : host_(host), hostParams_(hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS)),
+      hostGui_(hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI)),
+      hostTimers_(hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT)),
+      hostFds_(hostExtension<clap_host_posix_fd_support_t>(host, CLAP_EXT_POSIX_FD_SUPPORT)), values_(values),
+      edits_(edits), processing_(processing), editor_(layout, *this, kWindowClass)
+{
+}
+
+ClapGui::~ClapGui()
+{
+    stopLoop();
+    editor_.close();
+}
+
+bool ClapGui::usable() const
+{
+#ifdef _WIN32
+    return true;
+#else
+    return hostTimers_ && hostTimers_->register_timer && hostTimers_->unregister_timer;
+#endif
+}
+
+bool ClapGui::setScale(double scale)
+{
+    if (!(scale > 0.0))
+        return false;
+    editor_.setScale(scale);
+    return true;
+}
+
+void ClapGui::size(std::uint32_t& width, std::uint32_t& height) const
+{
+    int w, h;
+    editor_.size(w, h);
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+}
+
+bool ClapGui::adjustSize(double scale, std::uint32_t& width, std::uint32_t& height)
+{
+    int w = static_cast<int>(std::min<std::uint32_t>(width, 1u << 20));
+    int h = static_cast<int>(std::min<std::uint32_t>(height, 1u << 20));
+    editor::Editor::constrainSize(scale, w, h);
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(h);
+    return true;
+}
+
+bool ClapGui::setSize(std::uint32_t width, std::uint32_t height)
+{
+    std::uint32_t w = width, h = height;
+    adjustSize(editor_.scale(), w, h);
+    return editor_.setSize(static_cast<int>(w), static_cast<int>(h));
+}
+
+bool ClapGui::setParent(const clap_window_t* window)
+{
+    if (!window || !usable())
+        return false;
+    stopLoop();
+#ifdef _WIN32
+    const std::uintptr_t parent = reinterpret_cast<std::uintptr_t>(window->win32);
+#else
+    const std::uintptr_t parent = static_cast<std::uintptr_t>(window->x11);
+#endif
+    if (!editor_.open(parent, editor_.scale()))
+        return false;
+#ifndef _WIN32
+    if (!hostTimers_->register_timer(host_, editor::Editor::idleIntervalMs, &timer_))
+        timer_ = CLAP_INVALID_ID;
+    const int fd = editor_.eventFd();
+    if (fd >= 0 && hostFds_ && hostFds_->register_fd && hostFds_->register_fd(host_, fd, CLAP_POSIX_FD_READ))
+        fd_ = fd;
+    if (timer_ == CLAP_INVALID_ID && fd_ < 0) {
+        editor_.close();
+        return false;
+    }
+#endif
+    return true;
+}
+
+bool ClapGui::show()
+{
+    editor_.show();
+    return editor_.isOpen();
+}
+
+bool ClapGui::hide()
+{
+    editor_.hide();
+    return editor_.isOpen();
+}
+
+void ClapGui::stopLoop()
+{
+    if (timer_ != CLAP_INVALID_ID && hostTimers_)
+        hostTimers_->unregister_timer(host_, timer_);
+    timer_ = CLAP_INVALID_ID;
+    if (fd_ >= 0 && hostFds_ && hostFds_->unregister_fd)
+        hostFds_->unregister_fd(host_, fd_);
+    fd_ = -1;
+}
+
+void ClapGui::onFd(int fd)
+{
+    if (fd == fd_)
+        editor_.idle();
+}
+
+void ClapGui::onTimer(clap_id timer)
+{
+    if (timer == timer_)
+        editor_.idle();
+}
+
+float ClapGui::controlValue(int control) const { return values_.get(static_cast<Control>(control)); }
+
+void ClapGui::beginGesture(int control) { send(EditMessage::Kind::begin, control, 0.0f); }
+void ClapGui::performEdit(int control, float value) { send(EditMessage::Kind::value, control, value); }
+void ClapGui::endGesture(int control) { send(EditMessage::Kind::end, control, 0.0f); }
+
+void ClapGui::send(EditMessage::Kind kind, int control, float value)
+{
+    if (control < 0 || control >= static_cast<int>(product::kControlCount))
+        return;
+    edits_.push(EditMessage{kind, static_cast<std::uint8_t>(control), value});
+    if (!processing_.load(std::memory_order_relaxed) && hostParams_ && hostParams_->request_flush)
+        hostParams_->request_flush(host_);
+}
+
+bool ClapGui::requestResize(int width, int height)
+{
+    return hostGui_ && hostGui_->request_resize && width > 0 && height > 0 &&
+           hostGui_->request_resize(host_, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
+
+}  // namespace clap_adapter
+}  // namespace velmora

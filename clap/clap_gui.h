@@ -1,0 +1,77 @@
+#pragma once
+
+// The editor of one CLAP plug-in instance (clap.gui), embedded in the
+// host's window: X11 on Linux, driven by the host's posix-fd and timer
+// support; Win32 on Windows, driven by its own window messages. No
+// floating windows.
+//
+// The editor reads the instance's values from its parameter store on every
+// redraw (so host automation and state loads move it) and sends its edits
+// through the edit queue to the processing side, which applies them and
+// tells the host with gesture and value events; when the instance is not
+// processing it asks the host for a flush. Main thread only.
+
+#include <clap/clap.h>
+
+#include <atomic>
+
+#include "edit_queue.h"
+#include "editor/editor.h"
+#include "product/parameter_store.h"
+
+namespace velmora {
+namespace clap_adapter {
+
+// The window API of this platform's embedded editor.
+const char* editorWindowApi();
+
+class ClapGui final : public editor::EditorHost {
+public:
+    ClapGui(const clap_plugin_t* plugin, const clap_host_t* host, editor::Layout layout, const ParameterStore& values,
+            EditQueue& edits, const std::atomic<bool>& processing);
+    ~ClapGui();
+    ClapGui(const ClapGui&) = delete;
+    ClapGui& operator=(const ClapGui&) = delete;
+
+    // False when the host cannot drive an editor (no timer support on Linux).
+    bool usable() const;
+
+    bool setScale(double scale);
+    void size(std::uint32_t& width, std::uint32_t& height) const;
+    static bool adjustSize(double scale, std::uint32_t& width, std::uint32_t& height);
+    bool setSize(std::uint32_t width, std::uint32_t height);
+    bool setParent(const clap_window_t* window);
+    bool show();
+    bool hide();
+    double scale() const { return editor_.scale(); }
+
+    // From the host's run loop.
+    void onFd(int fd);
+    void onTimer(clap_id timer);
+
+    // editor::EditorHost
+    float controlValue(int control) const override;
+    void beginGesture(int control) override;
+    void performEdit(int control, float value) override;
+    void endGesture(int control) override;
+    bool requestResize(int width, int height) override;
+
+private:
+    void send(EditMessage::Kind kind, int control, float value);
+    void stopLoop();
+
+    const clap_host_t* host_;
+    const clap_host_params_t* hostParams_ = nullptr;
+    const clap_host_gui_t* hostGui_ = nullptr;
+    const clap_host_timer_support_t* hostTimers_ = nullptr;
+    const clap_host_posix_fd_support_t* hostFds_ = nullptr;
+    const ParameterStore& values_;
+    EditQueue& edits_;
+    const std::atomic<bool>& processing_;
+    editor::Editor editor_;
+    clap_id timer_ = CLAP_INVALID_ID;
+    int fd_ = -1;
+};
+
+}  // namespace clap_adapter
+}  // namespace velmora

@@ -1,0 +1,782 @@
+// CLAP editor test host: clap_gui_host PLUGIN.clap PLUGIN_ID
+// Hosts one plug-in with its editor (clap.gui) in a window of its own at the
+// screen's top left, as a DAW does: it provides clap.gui's host side,
+// clap.posix-fd-support and clap.timer-support as its run loop on Linux,
+// params with request_flush, and processes audio blocks between loop turns
+// on the same thread. It records what the plug-in tells it (gestures and
+// values) and what it did itself (automation, state loads), and can replay
+// the run on a fresh instance to compare the output streams bit for bit.
+//
+// Commands, one a line on stdin; each answer ends with "ok" or "fail WHY":
+//   run MS                 turn the loop (and process) for MS milliseconds
+//   set ID VALUE           automation from the host, at the next block
+//   state ID=V[,ID=V...]   load a state with these values (others default)
+//   processing on|off      start or stop processing (edits then come by flush)
+//   events                 the gestures and values the plug-in sent, in order
+//   value ID               the plug-in's current value
+//   keys                   how many keys reached the host's window
+//   size                   the editor's size
+//   scale S                the host's scale factor; the window follows
+//   resize W H             the host resizes: adjust_size, set_size
+//   cycle N                close and open the editor N times
+//   second                 a second instance's editor beside the first
+//   drop-parent            destroy the window under the open editor, then close
+//   compare                replay on a fresh instance; "streams equal N" or differ
+//   quit
+// The Windows build runs under Wine; there the editor's window messages
+// and its own timer drive it and the loop pumps this thread's messages.
+
+#include <clap/clap.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
+#include "clap_test_host.h"
+#include "support/editor_parent_window.h"
+#include "support/signals.h"
+#include "support/vst_test_host.h"
+
+namespace {
+
+using clap_test::ClapLibrary;
+using clap_test::EventList;
+using clap_test::MemoryStream;
+
+constexpr double kRate = 48000.0;
+constexpr std::uint32_t kBlock = 256;
+constexpr unsigned kSeed = 20260101;
+#ifdef _WIN32
+const char* const kWindowApi = CLAP_WINDOW_API_WIN32;
+#else
+const char* const kWindowApi = CLAP_WINDOW_API_X11;
+#endif
+
+double now()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What the run did, in order, for the replay.
+struct Action {
+    enum Kind { editInBlock, hostSetInBlock, flushValue, stateLoad } kind;
+    std::uint64_t block;  // in the block (edit, host set) or before it (flush, state)
+    clap_id id;
+    double value;
+    std::vector<unsigned char> state;
+};
+
+struct SentEvent {
+    std::uint16_t type;
+    clap_id id;
+    double value;
+};
+
+// Output events the plug-in pushes: kept in order.
+struct OutputEvents {
+    std::vector<SentEvent> events;
+    clap_output_events_t out{this, push};
+    static bool push(const clap_output_events_t* list, const clap_event_header_t* header)
+    {
+        auto& self = *static_cast<OutputEvents*>(list->ctx);
+        if (!header || header->space_id != CLAP_CORE_EVENT_SPACE_ID)
+            return true;
+        if (header->type == CLAP_EVENT_PARAM_VALUE) {
+            const auto& e = *reinterpret_cast<const clap_event_param_value_t*>(header);
+            self.events.push_back({header->type, e.param_id, e.value});
+        } else if (header->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || header->type == CLAP_EVENT_PARAM_GESTURE_END) {
+            const auto& e = *reinterpret_cast<const clap_event_param_gesture_t*>(header);
+            self.events.push_back({header->type, e.param_id, 0.0});
+        }
+        return true;
+    }
+};
+
+class Plugin;
+
+// The host side, one per plug-in instance (host_data leads back here).
+struct HostSide {
+    clap_host_t host;
+    Plugin* plugin = nullptr;
+    bool flushRequested = false;
+    struct Timer {
+        clap_id id;
+        double period;
+        double due;
+    };
+    std::vector<Timer> timers;
+    std::vector<int> fds;
+    clap_id nextTimer = 1;
+    int resizeRequests = 0;
+
+    HostSide() : host(clap_test::makeHost())
+    {
+        host.host_data = this;
+        host.get_extension = extension;
+    }
+    static HostSide& of(const clap_host_t* h) { return *static_cast<HostSide*>(h->host_data); }
+
+    static const void* extension(const clap_host_t*, const char* id);
+};
+
+class Plugin {
+public:
+    Plugin(const ClapLibrary& library, const char* id, HostSide& side) : side_(side)
+    {
+        side_.plugin = this;
+        plugin_ = library.factory()->create_plugin(library.factory(), &side_.host, id);
+        if (plugin_ && !plugin_->init(plugin_)) {
+            plugin_->destroy(plugin_);
+            plugin_ = nullptr;
+        }
+        if (!plugin_)
+            return;
+        params_ = static_cast<const clap_plugin_params_t*>(plugin_->get_extension(plugin_, CLAP_EXT_PARAMS));
+        state_ = static_cast<const clap_plugin_state_t*>(plugin_->get_extension(plugin_, CLAP_EXT_STATE));
+        gui_ = static_cast<const clap_plugin_gui_t*>(plugin_->get_extension(plugin_, CLAP_EXT_GUI));
+        fdSupport_ = static_cast<const clap_plugin_posix_fd_support_t*>(
+            plugin_->get_extension(plugin_, CLAP_EXT_POSIX_FD_SUPPORT));
+        timerSupport_ =
+            static_cast<const clap_plugin_timer_support_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TIMER_SUPPORT));
+        std::uint32_t count = 0;
+        const auto* ports =
+            static_cast<const clap_plugin_audio_ports_t*>(plugin_->get_extension(plugin_, CLAP_EXT_AUDIO_PORTS));
+        clap_audio_port_info_t info{};
+        if (ports && ports->get(plugin_, 0, true, &info))
+            count = info.channel_count;
+        channels_ = count;
+    }
+    ~Plugin()
+    {
+        closeEditor();
+        if (plugin_) {
+            setProcessing(false);
+            if (active_)
+                plugin_->deactivate(plugin_);
+            plugin_->destroy(plugin_);
+        }
+    }
+    explicit operator bool() const { return plugin_ && params_ && state_ && channels_ > 0; }
+    const clap_plugin_t* plugin() const { return plugin_; }
+    const clap_plugin_gui_t* gui() const { return gui_; }
+    std::uint32_t channels() const { return channels_; }
+
+    bool activate()
+    {
+        active_ = plugin_->activate(plugin_, kRate, 1, kBlock);
+        return active_ && setProcessing(true);
+    }
+    bool setProcessing(bool on)
+    {
+        if (on == processing_ || !active_)
+            return on == processing_;
+        if (on)
+            processing_ = plugin_->start_processing(plugin_);
+        else {
+            plugin_->stop_processing(plugin_);
+            processing_ = false;
+        }
+        return on == processing_;
+    }
+    bool processing() const { return processing_; }
+
+    // One block of the run's input; the output appended to out.
+    void processBlock(std::uint64_t block, const EventList& events, OutputEvents& sent, std::vector<float>& out)
+    {
+        std::vector<std::vector<float>> buffers(channels_);
+        std::vector<float*> pointers(channels_);
+        for (std::uint32_t c = 0; c < channels_; ++c) {
+            buffers[c] = velmora_test::varied(kBlock, static_cast<std::uint32_t>(block * 4 + c + 1));
+            pointers[c] = buffers[c].data();
+        }
+        clap_audio_buffer_t in{}, outBuffer{};
+        in.channel_count = outBuffer.channel_count = channels_;
+        in.data32 = outBuffer.data32 = pointers.data();
+        clap_process_t p{};
+        p.steady_time = static_cast<std::int64_t>(block * kBlock);
+        p.frames_count = kBlock;
+        p.audio_inputs = &in;
+        p.audio_outputs = &outBuffer;
+        p.audio_inputs_count = p.audio_outputs_count = 1;
+        p.in_events = events.in();
+        p.out_events = &sent.out;
+        plugin_->process(plugin_, &p);
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+            for (std::uint32_t c = 0; c < channels_; ++c)
+                out.push_back(buffers[c][i]);
+    }
+    void flush(const EventList& events, OutputEvents& sent) { params_->flush(plugin_, events.in(), &sent.out); }
+    double value(clap_id id) const
+    {
+        double v = -1.0;
+        return params_->get_value(plugin_, id, &v) ? v : -1.0;
+    }
+    bool saveState(std::vector<unsigned char>& bytes) const
+    {
+        MemoryStream stream;
+        if (!state_->save(plugin_, &stream.out))
+            return false;
+        bytes = stream.bytes;
+        return true;
+    }
+    bool loadState(const std::vector<unsigned char>& bytes)
+    {
+        MemoryStream stream;
+        stream.bytes = bytes;
+        return state_->load(plugin_, &stream.in);
+    }
+
+    // The editor in a window of its own at (x, y).
+    bool openEditor(int x, int y, std::string& why)
+    {
+        if (!gui_)
+            return (why = "no clap.gui"), false;
+        if (!gui_->is_api_supported(plugin_, kWindowApi, false) || !gui_->create(plugin_, kWindowApi, false))
+            return (why = "create refused"), false;
+        created_ = true;
+        gui_->set_scale(plugin_, scale_);
+        std::uint32_t w = 0, h = 0;
+        if (!gui_->get_size(plugin_, &w, &h) || w == 0 || h == 0)
+            return (why = "no size"), false;
+        if (!parent_.create(x, y, static_cast<int>(w), static_cast<int>(h)))
+            return (why = "no parent window"), false;
+        clap_window_t window{};
+        window.api = kWindowApi;
+#ifdef _WIN32
+        window.win32 = parent_.hwnd();
+#else
+        window.x11 = parent_.xid();
+#endif
+        if (!gui_->set_parent(plugin_, &window))
+            return (why = "set_parent refused"), false;
+        return gui_->show(plugin_) || ((why = "show refused"), false);
+    }
+    void closeEditor()
+    {
+        if (created_)
+            gui_->destroy(plugin_);
+        created_ = false;
+        parent_.destroy();
+    }
+    bool editorOpen() const { return created_; }
+    EditorParentWindow& parent() { return parent_; }
+    double scale() const { return scale_; }
+    void setScale(double s) { scale_ = s; }
+
+    void onFd(int fd)
+    {
+        if (fdSupport_)
+            fdSupport_->on_fd(plugin_, fd, CLAP_POSIX_FD_READ);
+    }
+    void onTimer(clap_id id)
+    {
+        if (timerSupport_)
+            timerSupport_->on_timer(plugin_, id);
+    }
+
+private:
+    HostSide& side_;
+    const clap_plugin_t* plugin_ = nullptr;
+    const clap_plugin_params_t* params_ = nullptr;
+    const clap_plugin_state_t* state_ = nullptr;
+    const clap_plugin_gui_t* gui_ = nullptr;
+    const clap_plugin_posix_fd_support_t* fdSupport_ = nullptr;
+    const clap_plugin_timer_support_t* timerSupport_ = nullptr;
+    std::uint32_t channels_ = 0;
+    bool active_ = false;
+    bool processing_ = false;
+    bool created_ = false;
+    double scale_ = 1.0;
+    EditorParentWindow parent_;
+};
+
+// ---------------------------------------------------------------- host extensions
+
+void rescan(const clap_host_t*, clap_param_rescan_flags) {}
+void clearParam(const clap_host_t*, clap_id, clap_param_clear_flags) {}
+void requestFlush(const clap_host_t* h) { HostSide::of(h).flushRequested = true; }
+const clap_host_params_t kParams = {rescan, clearParam, requestFlush};
+
+void resizeHintsChanged(const clap_host_t*) {}
+bool requestResize(const clap_host_t* h, std::uint32_t w, std::uint32_t hgt)
+{
+    HostSide& side = HostSide::of(h);
+    ++side.resizeRequests;
+    side.plugin->parent().resize(static_cast<int>(w), static_cast<int>(hgt));
+    return side.plugin->gui()->set_size(side.plugin->plugin(), w, hgt);
+}
+bool requestShowHide(const clap_host_t*) { return true; }
+void guiClosed(const clap_host_t*, bool) {}
+const clap_host_gui_t kGui = {resizeHintsChanged, requestResize, requestShowHide, requestShowHide, guiClosed};
+
+bool registerFd(const clap_host_t* h, int fd, clap_posix_fd_flags_t)
+{
+    auto& fds = HostSide::of(h).fds;
+    if (std::find(fds.begin(), fds.end(), fd) != fds.end())
+        return false;
+    fds.push_back(fd);
+    return true;
+}
+bool modifyFd(const clap_host_t* h, int fd, clap_posix_fd_flags_t)
+{
+    auto& fds = HostSide::of(h).fds;
+    return std::find(fds.begin(), fds.end(), fd) != fds.end();
+}
+bool unregisterFd(const clap_host_t* h, int fd)
+{
+    auto& fds = HostSide::of(h).fds;
+    const auto at = std::find(fds.begin(), fds.end(), fd);
+    if (at == fds.end())
+        return false;
+    fds.erase(at);
+    return true;
+}
+const clap_host_posix_fd_support_t kFds = {registerFd, modifyFd, unregisterFd};
+
+bool registerTimer(const clap_host_t* h, std::uint32_t period, clap_id* id)
+{
+    HostSide& side = HostSide::of(h);
+    if (!id || period == 0)
+        return false;
+    *id = side.nextTimer++;
+    side.timers.push_back({*id, period / 1000.0, now() + period / 1000.0});
+    return true;
+}
+bool unregisterTimer(const clap_host_t* h, clap_id id)
+{
+    auto& timers = HostSide::of(h).timers;
+    const auto at = std::find_if(timers.begin(), timers.end(), [id](const HostSide::Timer& t) { return t.id == id; });
+    if (at == timers.end())
+        return false;
+    timers.erase(at);
+    return true;
+}
+const clap_host_timer_support_t kTimers = {registerTimer, unregisterTimer};
+
+const void* HostSide::extension(const clap_host_t*, const char* id)
+{
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+        return &kParams;
+    if (std::strcmp(id, CLAP_EXT_GUI) == 0)
+        return &kGui;
+    if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
+        return &kFds;
+    if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
+        return &kTimers;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the session
+
+class Session {
+public:
+    Session(const ClapLibrary& library, const char* id) : library_(library), id_(id)
+    {
+        std::srand(kSeed);
+        plugin_.reset(new Plugin(library, id, side_));
+    }
+
+    bool start(std::string& why)
+    {
+        if (!*plugin_)
+            return (why = "cannot create " + id_), false;
+        if (!plugin_->activate())
+            return (why = "cannot activate"), false;
+        return plugin_->openEditor(0, 0, why);
+    }
+
+    // One turn of the loop: the window system, due timers, then a block.
+    void turn(double until)
+    {
+        for (HostSide* side : sides())
+            side->plugin->parent().pump();
+        waitForEvents(std::min(until, now() + 0.004));
+        for (HostSide* side : sides()) {
+            const double t = now();
+            for (std::size_t i = 0; i < side->timers.size(); ++i)
+                if (side->timers[i].due <= t) {
+                    side->timers[i].due = t + side->timers[i].period;
+                    side->plugin->onTimer(side->timers[i].id);  // may unregister
+                }
+        }
+        if (side_.flushRequested && !plugin_->processing()) {
+            side_.flushRequested = false;
+            OutputEvents sent;
+            plugin_->flush(EventList(), sent);
+            record(sent, Action::flushValue);
+        }
+        if (plugin_->processing())
+            processBlock();
+        if (second_ && second_->processing()) {
+            OutputEvents ignored;
+            std::vector<float> discard;
+            second_->processBlock(0, EventList(), ignored, discard);
+        }
+    }
+
+    void run(double seconds)
+    {
+        const double until = now() + seconds;
+        while (now() < until)
+            turn(until);
+    }
+
+    void set(clap_id id, double value)
+    {
+        if (plugin_->processing()) {
+            pendingSets_.push_back({id, value});
+            return;
+        }
+        EventList events;
+        events.add(0, id, value);
+        OutputEvents sent;
+        plugin_->flush(events, sent);
+        // The flush applied the editor's queued edits before the host's value.
+        record(sent, Action::flushValue);
+        actions_.push_back({Action::flushValue, block_, id, value, {}});
+    }
+
+    bool loadState(const std::vector<std::pair<clap_id, double>>& values)
+    {
+        // A state saved by a scratch instance with these values.
+        HostSide scratchSide;
+        Plugin scratch(library_, id_.c_str(), scratchSide);
+        if (!scratch)
+            return false;
+        EventList events;
+        for (const auto& v : values)
+            events.add(0, v.first, v.second);
+        OutputEvents ignored;
+        scratch.flush(events, ignored);
+        std::vector<unsigned char> bytes;
+        if (!scratch.saveState(bytes) || !plugin_->loadState(bytes))
+            return false;
+        actions_.push_back({Action::stateLoad, block_, 0, 0.0, bytes});
+        return true;
+    }
+
+    bool setProcessing(bool on) { return plugin_->setProcessing(on); }
+
+    std::string events() const
+    {
+        std::ostringstream text;
+        char value[64];
+        for (const SentEvent& e : sent_) {
+            if (e.type == CLAP_EVENT_PARAM_GESTURE_BEGIN)
+                text << "gesture_begin " << e.id << "\n";
+            else if (e.type == CLAP_EVENT_PARAM_GESTURE_END)
+                text << "gesture_end " << e.id << "\n";
+            else {
+                std::snprintf(value, sizeof value, "%.9g", e.value);
+                text << "value " << e.id << " " << value << "\n";
+            }
+        }
+        return text.str();
+    }
+
+    double value(clap_id id) const { return plugin_->value(id); }
+    int keys() { return plugin_->parent().keyPresses(); }
+
+    std::string size() const
+    {
+        std::uint32_t w = 0, h = 0;
+        plugin_->gui()->get_size(plugin_->plugin(), &w, &h);
+        return std::to_string(w) + " " + std::to_string(h);
+    }
+
+    bool scale(double s)
+    {
+        plugin_->setScale(s);
+        if (!plugin_->gui()->set_scale(plugin_->plugin(), s))
+            return false;
+        std::uint32_t w = 0, h = 0;
+        plugin_->gui()->get_size(plugin_->plugin(), &w, &h);
+        plugin_->parent().resize(static_cast<int>(w), static_cast<int>(h));
+        return true;
+    }
+
+    bool resize(std::uint32_t w, std::uint32_t h)
+    {
+        const clap_plugin_gui_t* gui = plugin_->gui();
+        if (!gui->can_resize(plugin_->plugin()) || !gui->adjust_size(plugin_->plugin(), &w, &h))
+            return false;
+        plugin_->parent().resize(static_cast<int>(w), static_cast<int>(h));
+        return gui->set_size(plugin_->plugin(), w, h);
+    }
+
+    bool cycle(int times, std::string& why)
+    {
+        for (int i = 0; i < times; ++i) {
+            plugin_->closeEditor();
+            if (!plugin_->openEditor(0, 0, why))
+                return false;
+            run(0.01);
+        }
+        return true;
+    }
+
+    bool second(std::string& why)
+    {
+        std::uint32_t w = 0, h = 0;
+        plugin_->gui()->get_size(plugin_->plugin(), &w, &h);
+        second_.reset(new Plugin(library_, id_.c_str(), secondSide_));
+        if (!*second_ || !second_->activate())
+            return (why = "cannot create a second instance"), false;
+        return second_->openEditor(static_cast<int>(w) + 20, 0, why);
+    }
+
+    // The host's window goes first; the plug-in must survive it, with no
+    // window left behind, and close cleanly afterwards.
+    bool dropParent()
+    {
+        plugin_->parent().destroy();
+        run(0.2);
+        plugin_->closeEditor();
+        run(0.05);
+        return true;
+    }
+
+    // The same input, the recorded automation, state loads and the editor's
+    // values at the same places, through a fresh instance.
+    std::string compare()
+    {
+        std::srand(kSeed);
+        HostSide side;
+        Plugin fresh(library_, id_.c_str(), side);
+        if (!fresh || !fresh.activate())
+            return "cannot create the replay instance";
+        std::vector<float> out;
+        std::size_t next = 0;
+        for (std::uint64_t b = 0; b < blocksRun_.size(); ++b) {
+            EventList edits, hostSets;
+            for (; next < actions_.size() && actions_[next].block == b; ++next) {
+                const Action& a = actions_[next];
+                if (a.kind == Action::stateLoad)
+                    fresh.loadState(a.state);
+                else if (a.kind == Action::flushValue) {
+                    EventList events;
+                    events.add(0, a.id, a.value);
+                    OutputEvents ignored;
+                    fresh.flush(events, ignored);
+                } else if (a.kind == Action::editInBlock)
+                    edits.add(0, a.id, a.value);
+                else
+                    hostSets.add(0, a.id, a.value);
+            }
+            OutputEvents ignored;
+            fresh.processBlock(blocksRun_[b], merged(edits, hostSets, b), ignored, out);
+        }
+        if (out.size() != out_.size())
+            return "streams differ in length";
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (std::memcmp(&out[i], &out_[i], sizeof(float)) != 0)
+                return "streams differ at sample " + std::to_string(i);
+        std::size_t edits = 0;
+        for (const Action& a : actions_)
+            edits += a.kind == Action::editInBlock || a.kind == Action::flushValue;
+        return "streams equal " + std::to_string(out.size()) + " samples " + std::to_string(edits) + " edits";
+    }
+
+    void close()
+    {
+        second_.reset();
+        plugin_->closeEditor();
+    }
+
+private:
+    std::vector<HostSide*> sides()
+    {
+        std::vector<HostSide*> all{&side_};
+        if (second_)
+            all.push_back(&secondSide_);
+        return all;
+    }
+
+    void waitForEvents(double until)
+    {
+        const double timeout = std::max(0.0, until - now());
+#ifdef _WIN32
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(timeout, 0.002)));
+#else
+        std::vector<pollfd> fds;
+        std::vector<HostSide*> owners;
+        for (HostSide* side : sides())
+            for (int fd : side->fds) {
+                fds.push_back({fd, POLLIN, 0});
+                owners.push_back(side);
+            }
+        if (poll(fds.data(), fds.size(), static_cast<int>(timeout * 1000.0)) > 0)
+            for (std::size_t i = 0; i < fds.size(); ++i)
+                if (fds[i].revents & POLLIN)
+                    owners[i]->plugin->onFd(fds[i].fd);
+#endif
+    }
+
+    // The replay's events of a block: the editor's first, then the host's.
+    static const EventList& merged(EventList& edits, const EventList& hostSets, std::uint64_t)
+    {
+        const clap_input_events_t* h = hostSets.in();
+        for (std::uint32_t i = 0; i < h->size(h); ++i) {
+            const auto* e = reinterpret_cast<const clap_event_param_value_t*>(h->get(h, i));
+            edits.add(0, e->param_id, e->value);
+        }
+        return edits;
+    }
+
+    void processBlock()
+    {
+        EventList events;
+        for (const auto& s : pendingSets_) {
+            events.add(0, s.first, s.second);
+        }
+        OutputEvents sent;
+        plugin_->processBlock(block_, events, sent, out_);
+        record(sent, Action::editInBlock);
+        for (const auto& s : pendingSets_)
+            actions_.push_back({Action::hostSetInBlock, block_, s.first, s.second, {}});
+        pendingSets_.clear();
+        blocksRun_.push_back(block_);
+        ++block_;
+    }
+
+    // The plug-in's events: kept for "events", and its values for the replay.
+    void record(const OutputEvents& sent, Action::Kind kind)
+    {
+        for (const SentEvent& e : sent.events) {
+            sent_.push_back(e);
+            if (e.type == CLAP_EVENT_PARAM_VALUE)
+                actions_.push_back({kind, block_, e.id, e.value, {}});
+        }
+    }
+
+    const ClapLibrary& library_;
+    std::string id_;
+    HostSide side_;
+    std::unique_ptr<Plugin> plugin_;
+    HostSide secondSide_;
+    std::unique_ptr<Plugin> second_;
+    std::uint64_t block_ = 0;
+    std::vector<std::uint64_t> blocksRun_;
+    std::vector<float> out_;
+    std::vector<Action> actions_;
+    std::vector<SentEvent> sent_;
+    std::vector<std::pair<clap_id, double>> pendingSets_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: clap_gui_host PLUGIN.clap PLUGIN_ID\n");
+        return 2;
+    }
+    ClapLibrary library;
+    if (!library.open(vst_test::nativePath(argv[1]))) {
+        std::printf("fail cannot load %s: %s\n", argv[1], library.error().c_str());
+        return 2;
+    }
+    int status = 0;
+    {
+        Session session(library, argv[2]);
+        std::string why;
+        if (!session.start(why)) {
+            std::printf("fail %s\n", why.c_str());
+            return 1;
+        }
+        std::printf("open %s\nok\n", session.size().c_str());
+        std::fflush(stdout);
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            std::istringstream in(line);
+            std::string command;
+            in >> command;
+            bool ok = true;
+            why.clear();
+            if (command == "run") {
+                double ms = 0;
+                in >> ms;
+                session.run(ms / 1000.0);
+            } else if (command == "set") {
+                clap_id id;
+                double v;
+                ok = static_cast<bool>(in >> id >> v);
+                if (ok)
+                    session.set(id, v);
+            } else if (command == "state") {
+                std::string list;
+                in >> list;
+                std::vector<std::pair<clap_id, double>> values;
+                std::istringstream items(list);
+                std::string item;
+                while (std::getline(items, item, ','))
+                    if (item.find('=') != std::string::npos)
+                        values.push_back({static_cast<clap_id>(std::stoul(item.substr(0, item.find('=')))),
+                                          std::stod(item.substr(item.find('=') + 1))});
+                ok = session.loadState(values);
+            } else if (command == "processing") {
+                std::string onOff;
+                in >> onOff;
+                ok = session.setProcessing(onOff == "on");
+            } else if (command == "events") {
+                std::printf("%s", session.events().c_str());
+            } else if (command == "value") {
+                clap_id id;
+                in >> id;
+                std::printf("%.9g\n", session.value(id));
+            } else if (command == "keys") {
+                std::printf("%d\n", session.keys());
+            } else if (command == "size") {
+                std::printf("%s\n", session.size().c_str());
+            } else if (command == "scale") {
+                double s;
+                ok = (in >> s) && session.scale(s);
+                std::printf("%s\n", session.size().c_str());
+            } else if (command == "resize") {
+                std::uint32_t w, h;
+                ok = (in >> w >> h) && session.resize(w, h);
+                std::printf("%s\n", session.size().c_str());
+            } else if (command == "cycle") {
+                int n = 0;
+                in >> n;
+                ok = session.cycle(n, why);
+            } else if (command == "second") {
+                ok = session.second(why);
+            } else if (command == "drop-parent") {
+                ok = session.dropParent();
+            } else if (command == "compare") {
+                const std::string result = session.compare();
+                std::printf("%s\n", result.c_str());
+                ok = result.rfind("streams equal", 0) == 0;
+            } else if (command == "quit") {
+                std::printf("ok\n");
+                break;
+            } else {
+                ok = false;
+                why = "unknown command " + command;
+            }
+            if (ok)
+                std::printf("ok\n");
+            else {
+                std::printf("fail %s\n", why.empty() ? command.c_str() : why.c_str());
+                status = 1;
+            }
+            std::fflush(stdout);
+        }
+        session.close();
+    }
+    return status;
+}

@@ -1,0 +1,39 @@
+// editor_layout WIDTH HEIGHT stereo|mono
+// Prints where the editor of that size puts things, one line each, in the
+// window's pixels, so the window tests find the controls without knowing
+// the layout:  control C area X0 Y0 X1 Y1 dial X0 Y0 X1 Y1 value X0 Y0 X1 Y1
+//              curve X0 Y0 X1 Y1
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "editor/panel_layout.h"
+
+int main(int argc, char** argv)
+{
+    using namespace velmora::editor;
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: editor_layout WIDTH HEIGHT stereo|mono\n");
+        return 2;
+    }
+    const float width = static_cast<float>(std::atof(argv[1]));
+    const float height = static_cast<float>(std::atof(argv[2]));
+    const Layout layout = std::strcmp(argv[3], "mono") == 0 ? Layout::Mono : Layout::Stereo;
+    const auto print = [](const char* name, const Rect& r) {
+        std::printf(" %s %.1f %.1f %.1f %.1f", name, r.x0, r.y0, r.x1, r.y1);
+    };
+    const int* shown;
+    const int count = shownControls(layout, shown);
+    for (int i = 0; i < count; ++i) {
+        std::printf("control %d", shown[i]);
+        print("area", controlArea(layout, shown[i], width, height));
+        print("dial", controlDial(layout, shown[i], width, height));
+        print("value", valueArea(layout, shown[i], width, height));
+        std::printf("\n");
+    }
+    std::printf("curve");
+    const Rect c = curveArea(width, height);
+    std::printf(" %.1f %.1f %.1f %.1f", c.x0, c.y0, c.x1, c.y1);
+    std::printf("\n");
+    return 0;
+}

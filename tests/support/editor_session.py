@@ -1,0 +1,301 @@
+"""Support for the editor window tests of every format.
+
+A test runs a format's editor test host (tests/clap/clap_gui_host.cpp is
+the first) inside a virtual X server with Mesa's software OpenGL, looks at
+screenshots and moves the mouse through XTest, as a person would:
+
+    with VirtualScreen() as screen:
+        host = HostProgram([...host command...], screen.env)
+        width, height = host.opened          # the editor's size
+        layout = EditorLayout(tool, width, height, "stereo")
+        before = screen.shot()
+        screen.drag(*layout.centre(1), dy=-40)
+        host.command("run 300")
+        events = host.lines("events")
+
+The host protocol: one command a line on stdin, the answer's lines on
+stdout ending with "ok" or "fail WHY"; the host opens the editor at the
+screen's top left and first answers "open WIDTH HEIGHT". Commands every
+host understands: run MS, set ID VALUE, state ID=V,..., events, value ID,
+size, scale S, resize W H, cycle N, second, drop-parent, compare, quit.
+
+Needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh installs them).
+"""
+
+import os
+import select
+import subprocess
+import tempfile
+import time
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise TestFailure(what)
+
+
+class Image:
+    """An RGB screenshot, top row first."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_ppm(data):
+        # P6 header: magic, width, height, maximum, then one blank.
+        fields, at = [], 0
+        while len(fields) < 4:
+            while data[at:at + 1].isspace():
+                at += 1
+            if data[at:at + 1] == b"#":
+                at = data.index(b"\n", at) + 1
+                continue
+            end = at
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[at:end])
+            at = end
+        check(fields[0] == b"P6" and int(fields[3]) == 255, "a screenshot in 8-bit PPM")
+        width, height = int(fields[1]), int(fields[2])
+        return Image(width, height, data[at + 1:at + 1 + width * height * 3])
+
+    def pixel(self, x, y):
+        i = (int(y) * self.width + int(x)) * 3
+        return tuple(self.pixels[i:i + 3])
+
+    def region(self, rect):
+        """The pixels of (x0, y0, x1, y1), clipped to the image."""
+        x0, y0 = max(0, int(rect[0])), max(0, int(rect[1]))
+        x1, y1 = min(self.width, int(rect[2])), min(self.height, int(rect[3]))
+        return [self.pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+    def colours(self, rect):
+        return len(set(self.region(rect)))
+
+    def changed(self, other, rect, tolerance=24):
+        """The share of the region's pixels that differ between two shots."""
+        a, b = self.region(rect), other.region(rect)
+        check(a and len(a) == len(b), "regions of the same size")
+        moved = sum(1 for p, q in zip(a, b) if max(abs(p[i] - q[i]) for i in range(3)) > tolerance)
+        return moved / len(a)
+
+    def save_png(self, path, rect=None):
+        rect = rect or (0, 0, self.width, self.height)
+        x0, y0, x1, y1 = (int(v) for v in rect)
+        rows = b"".join(self.pixels[(y * self.width + x0) * 3:(y * self.width + x1) * 3] for y in range(y0, y1))
+        ppm = b"P6\n%d %d\n255\n" % (x1 - x0, y1 - y0) + rows
+        subprocess.run(["convert", "ppm:-", "-strip", "png:" + path], input=ppm, check=True)
+
+
+class VirtualScreen:
+    """Xvfb on a free display, with GLX through Mesa's software renderer."""
+
+    def __init__(self, width=1280, height=800):
+        self.size = (width, height)
+
+    def __enter__(self):
+        self.auth = tempfile.NamedTemporaryFile(prefix="velmora-xauth-", delete=False)
+        self.auth.close()
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size,
+             "+extension", "GLX", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 1)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb started")
+        self.display = ":" + number.strip().decode()
+        self.env = dict(os.environ, DISPLAY=self.display, LIBGL_ALWAYS_SOFTWARE="1")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        self.server.wait(timeout=30)
+        os.unlink(self.auth.name)
+
+    def shot(self):
+        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, check=True,
+                              stdout=subprocess.PIPE).stdout
+        return Image.from_ppm(data)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True)
+
+    def move(self, x, y):
+        self.xdotool("mousemove", int(x), int(y))
+
+    def drag(self, x, y, dx=0, dy=0, steps=8, shift=False):
+        """Press at (x, y), move by (dx, dy) in steps, release; Shift held if asked."""
+        self.move(x, y)
+        if shift:
+            self.xdotool("keydown", "shift")
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            time.sleep(0.02)
+            self.move(x + dx * i / steps, y + dy * i / steps)
+        time.sleep(0.02)
+        self.xdotool("mouseup", 1)
+        if shift:
+            self.xdotool("keyup", "shift")
+
+    def click(self, x, y, times=1):
+        self.move(x, y)
+        self.xdotool("click", "--repeat", times, "--delay", 60, 1)
+
+    def wheel(self, x, y, notches):
+        """Turns the wheel up (notches > 0) or down."""
+        self.move(x, y)
+        self.xdotool("click", "--repeat", abs(notches), "--delay", 30, 4 if notches > 0 else 5)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 40, text)
+
+    def key(self, *names):
+        self.xdotool("key", *names)
+
+    def windows_of_class(self, name):
+        found = subprocess.run(["xdotool", "search", "--class", name], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return found.stdout.split()
+
+
+class HostProgram:
+    """A format's editor test host, spoken to line by line."""
+
+    def __init__(self, command, env, timeout=120):
+        self.timeout = timeout
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, bufsize=0)
+        self.pending = b""
+        opened = self.answer()
+        size = [line for line in opened if line.startswith("open ")]
+        check(size, "the host opened the editor: %s" % opened)
+        self.opened = tuple(int(v) for v in size[0].split()[1:3])
+
+    def send(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+    def answer(self):
+        """The lines of one answer, without its closing "ok"; raises on "fail"."""
+        lines, deadline = [], time.monotonic() + self.timeout
+        while True:
+            while b"\n" not in self.pending:
+                left = deadline - time.monotonic()
+                check(left > 0, "the host answered in time (so far %s)" % lines)
+                ready, _, _ = select.select([self.process.stdout], [], [], left)
+                chunk = os.read(self.process.stdout.fileno(), 65536) if ready else b""
+                check(chunk or not ready, "the host is still running (it said %s)" % lines)
+                self.pending += chunk
+            line, self.pending = self.pending.split(b"\n", 1)
+            line = line.decode(errors="replace").strip()
+            if line == "ok":
+                return lines
+            check(not line.startswith("fail"), "host: %s (after %s)" % (line, lines))
+            lines.append(line)
+
+    def command(self, line):
+        self.send(line)
+        return self.answer()
+
+    def while_running(self, ms, act):
+        """Turns the host's loop for ms milliseconds while act() gives input."""
+        self.send("run %d" % ms)
+        act()
+        return self.answer()
+
+    def close(self):
+        if self.process.poll() is None:
+            try:
+                self.command("quit")
+            except TestFailure:
+                pass
+        try:
+            code = self.process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            raise TestFailure("the host ended after quit")
+        rest = self.pending + self.process.stdout.read()
+        return code, rest.decode(errors="replace")
+
+
+class EditorLayout:
+    """Where the editor of a size puts things (from the editor_layout tool)."""
+
+    def __init__(self, tool, width, height, layout, origin=(0, 0)):
+        out = subprocess.run([tool, str(width), str(height), layout], check=True, stdout=subprocess.PIPE,
+                             text=True).stdout
+        self.controls, self.origin = {}, origin
+        for line in out.splitlines():
+            words = line.split()
+            if words[0] == "control":
+                v = [float(w) for w in words[3:7] + words[8:12] + words[13:17]]
+                self.controls[int(words[1])] = {"area": self._at(v[0:4]), "dial": self._at(v[4:8]),
+                                                "value": self._at(v[8:12])}
+            elif words[0] == "curve":
+                self.curve = self._at([float(w) for w in words[1:5]])
+        self.size = (width, height)
+
+    def _at(self, r):
+        return (r[0] + self.origin[0], r[1] + self.origin[1], r[2] + self.origin[0], r[3] + self.origin[1])
+
+    def rect(self, control, part="dial"):
+        return self.controls[control][part]
+
+    def centre(self, control, part="dial"):
+        r = self.rect(control, part)
+        return ((r[0] + r[2]) / 2, (r[1] + r[3]) / 2)
+
+    def window(self):
+        return (self.origin[0], self.origin[1], self.origin[0] + self.size[0], self.origin[1] + self.size[1])
+
+
+def gestures(lines):
+    """The host's event lines as (kind, id, value) tuples."""
+    out = []
+    for line in lines:
+        words = line.split()
+        if words[0] == "value":
+            out.append(("value", int(words[1]), float(words[2])))
+        elif words[0] in ("gesture_begin", "gesture_end"):
+            out.append((words[0], int(words[1]), None))
+    return out
+
+
+def one_gesture(events, control):
+    """The values of exactly one gesture on control, checked for its shape."""
+    check(events and events[0] == ("gesture_begin", control, None), "a gesture begins on %d: %s" % (control, events))
+    check(events[-1] == ("gesture_end", control, None), "the gesture on %d ends: %s" % (control, events))
+    middle = events[1:-1]
+    check(middle and all(e[0] == "value" and e[1] == control for e in middle),
+          "only values of %d inside the gesture: %s" % (control, events))
+    return [e[2] for e in middle]
+
+
+def main(argv):
+    """editor_session.py --input TEXT -- COMMAND...: runs COMMAND in a
+    virtual screen with TEXT (\\n for new lines) on its stdin; its exit code.
+    For checks that run a host under another tool, such as valgrind."""
+    check(len(argv) > 3 and argv[1] == "--input" and argv[3] == "--", "usage: --input TEXT -- COMMAND...")
+    text = argv[2].replace("\\n", "\n").encode()
+    with VirtualScreen() as screen:
+        return subprocess.run(argv[4:], input=text, env=screen.env).returncode
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(main(sys.argv))
