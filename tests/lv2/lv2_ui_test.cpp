@@ -30,6 +30,7 @@
 #include "product/product.h"
 #include "reference_streams.h"
 #include "support/bit_compare.h"
+#include "support/editor_parent_window.h"
 #include "support/signals.h"
 #include "support/vst_test_host.h"
 #include "x11_test_window.h"
@@ -92,13 +93,20 @@ void savePicture(const Picture& p, const std::string& name)
 }
 
 // One UI open in a parent window of its own.
+// A host's window at (x, y) of the screen.
+std::uintptr_t hostWindow(EditorParentWindow& window, int x = 0, int y = 0)
+{
+    return window.create(x, y, 1000, 700) ? window.handle() : 0;
+}
+
 struct OpenUi {
     OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0)
-        : parent(display().parentWindow(x, y, 1000, 700)), ui(world(), urids, layout.uri, parent, scale)
+        : parent(hostWindow(window, x, y)), ui(world(), urids, layout.uri, parent, scale)
     {
         if (ui)
             settle(ui);
     }
+    EditorParentWindow window;
     std::uintptr_t parent;
     UiInstance ui;
 };
@@ -454,7 +462,8 @@ TEST(Lv2UiLifecycle, TwoUisAtOnceKeepApart)
 TEST(Lv2UiLifecycle, RefusesWithoutAParentOrForAnotherPlugin)
 {
     UridMap urids;
-    const std::uintptr_t parent = display().parentWindow(0, 0, 700, 400);
+    EditorParentWindow window;
+    const std::uintptr_t parent = hostWindow(window);
     {
         lv2_test::UiFeatureChoice noParent;
         noParent.parent = false;
@@ -486,7 +495,6 @@ TEST(Lv2UiLifecycle, RefusesWithoutAParentOrForAnotherPlugin)
              -40);
         EXPECT_FALSE(ui.record.writes.empty());
     }
-    display().destroy(parent);
 }
 
 TEST(Lv2UiLifecycle, AParentThatGoesAwayEndsOnlyTheEditor)
@@ -505,7 +513,7 @@ TEST(Lv2UiLifecycle, AParentThatGoesAwayEndsOnlyTheEditor)
             ASSERT_TRUE(lv2_test::xdotool("mousemove_relative -- 0 -20"));
             settle(open.ui, 3);
         }
-        display().destroy(open.parent);
+        open.window.destroy();
         settle(open.ui);
         open.ui.portEvent(0, 0.3f);
         settle(open.ui);
@@ -518,22 +526,21 @@ TEST(Lv2UiLifecycle, AParentThatGoesAwayEndsOnlyTheEditor)
     pointerAway();
 }
 
-// Opening and closing, with the UI drawing in between: run under valgrind
-// too (VELMORA_UI_CYCLES sets the count).
+// Opening and closing 200 times, both plug-ins' UIs, at three scales, the
+// UI loaded and unloaded each time as suil does, and drawing now and then
+// (every frame drawn costs seconds under valgrind, which runs it too).
 TEST(Lv2UiLifecycle, OpensAndClosesRepeatedly)
 {
-    const char* cycles = std::getenv("VELMORA_UI_CYCLES");
-    const int count = cycles ? std::atoi(cycles) : 200;
     UridMap urids;
-    const std::uintptr_t parent = display().parentWindow(0, 0, 700, 400);
-    for (int i = 0; i < count; ++i) {
+    EditorParentWindow window;
+    const std::uintptr_t parent = hostWindow(window);
+    for (int i = 0; i < 200; ++i) {
         UiInstance ui(world(), urids, kLayouts[i % 2]->uri, parent, 1.0 + (i % 3) * 0.5);
         ASSERT_TRUE(ui) << "cycle " << i;
         ui.portEvent(0, float(i % 5) / 4.0f);
-        ui.idle();
-        ui.idle();
+        if (i % 20 == 0)
+            ui.idle();
     }
-    display().destroy(parent);
 }
 
 }  // namespace

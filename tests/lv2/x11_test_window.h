@@ -1,9 +1,8 @@
 #pragma once
 
 // The X side of the UI tests, on the display the test runs under (Xvfb):
-// a top-level window to embed in, as a host's, what the server says about
-// a window, its pixels as a person would see them, and the mouse moved
-// through XTest with xdotool.
+// what the server says about a window, its pixels as a person would see
+// them, and the mouse moved through XTest with xdotool.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -69,8 +68,6 @@ public:
     TestDisplay() : display_(XOpenDisplay(nullptr)) {}
     ~TestDisplay()
     {
-        for (Window w : windows_)
-            XDestroyWindow(display_, w);
         if (display_)
             XCloseDisplay(display_);
     }
@@ -79,25 +76,6 @@ public:
 
     explicit operator bool() const { return display_ != nullptr; }
     Display* raw() const { return display_; }
-
-    // A mapped top-level window at (x, y) of the screen; no window manager
-    // runs, so it stays where it is put.
-    std::uintptr_t parentWindow(int x, int y, int width, int height)
-    {
-        const Window w = XCreateSimpleWindow(display_, DefaultRootWindow(display_), x, y,
-                                             static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
-                                             0x202020);
-        XMapWindow(display_, w);
-        XSync(display_, False);
-        windows_.push_back(w);
-        return w;
-    }
-    void destroy(std::uintptr_t window)
-    {
-        XDestroyWindow(display_, static_cast<Window>(window));
-        XSync(display_, False);
-        windows_.erase(std::remove(windows_.begin(), windows_.end(), static_cast<Window>(window)), windows_.end());
-    }
 
     Geometry geometry(std::uintptr_t window) const
     {
@@ -158,7 +136,6 @@ private:
     };
 
     Display* display_;
-    std::vector<Window> windows_;
 };
 
 // One xdotool command (XTest), on the display the test runs under; true
