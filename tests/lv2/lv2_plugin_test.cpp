@@ -19,18 +19,13 @@
 #include "lv2_host.h"
 #include "ported_instance.h"
 #include "reference_streams.h"
+#include "shipped_bundle.h"
 #include "plugin/effect_processor.h"
 #include "product/product.h"
 #include "support/bit_compare.h"
 #include "support/signals.h"
 #include "support/vst_test_host.h"
 
-#ifndef VELMORA_LV2_BUNDLE
-#error "VELMORA_LV2_BUNDLE must name the bundle folder"
-#endif
-#ifndef VELMORA_VST_SO
-#error "VELMORA_VST_SO must name the Linux VST 2.4 plug-in"
-#endif
 
 namespace {
 
@@ -43,31 +38,13 @@ using lv2_test::Instance;
 using lv2_test::PortedInstance;
 using lv2_test::kEnable;
 using lv2_test::UridMap;
+using lv2_test::seed;
+using lv2_test::vstLibrary;
+using lv2_test::world;
 using velmora_test::sameBits;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-lv2_test::World& world()
-{
-    static lv2_test::World w(VELMORA_LV2_BUNDLE);
-    return w;
-}
-
-vst_test::PluginLibrary& vstLibrary()
-{
-    static vst_test::PluginLibrary library(VELMORA_VST_SO);
-    return library;
-}
-
-// Seeds the C library's generator for the next instance, once the world and
-// the VST 2.4 library are loaded, so that nothing else draws in between.
-void seed(unsigned value)
-{
-    world();
-    vstLibrary();
-    std::srand(value);
-}
 
 // ---------------------------------------------------------------- descriptions
 

@@ -29,18 +29,13 @@
 #include "ported_instance.h"
 #include "product/product.h"
 #include "reference_streams.h"
+#include "shipped_bundle.h"
 #include "support/bit_compare.h"
 #include "support/editor_parent_window.h"
 #include "support/signals.h"
 #include "support/vst_test_host.h"
 #include "x11_test_window.h"
 
-#ifndef VELMORA_LV2_BUNDLE
-#error "VELMORA_LV2_BUNDLE must name the bundle folder"
-#endif
-#ifndef VELMORA_VST_SO
-#error "VELMORA_VST_SO must name the Linux VST 2.4 plug-in"
-#endif
 #ifndef VELMORA_UI_PICTURES
 #error "VELMORA_UI_PICTURES must name the folder for the screenshots"
 #endif
@@ -54,12 +49,9 @@ using lv2_test::Channels;
 using lv2_test::Picture;
 using lv2_test::UiInstance;
 using lv2_test::UridMap;
-
-lv2_test::World& world()
-{
-    static lv2_test::World w(VELMORA_LV2_BUNDLE);
-    return w;
-}
+using lv2_test::seed;
+using lv2_test::vstLibrary;
+using lv2_test::world;
 
 lv2_test::TestDisplay& display()
 {
@@ -355,21 +347,6 @@ void drag(UiInstance& ui, const editor::Rect& dial, int dx, int dy)
     settle(ui, 3);
     pointerAway();
     settle(ui, 3);
-}
-
-// Seeds the C library's generator for the next instance once the world and
-// the VST 2.4 library are loaded, so that nothing else draws in between.
-vst_test::PluginLibrary& vstLibrary()
-{
-    static vst_test::PluginLibrary library(VELMORA_VST_SO);
-    return library;
-}
-
-void seed(unsigned value)
-{
-    world();
-    vstLibrary();
-    std::srand(value);
 }
 
 TEST(Lv2UiMouse, DragsWriteThePortsInGesturesAndThePluginFollowsBitForBit)
