@@ -87,10 +87,10 @@ void Lv2Ui::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t form
 
 int Lv2Ui::idle()
 {
-    if (!editor_.isOpen())
-        return 1;
     editor_.idle();
-    return editor_.isOpen() ? 0 : 1;
+    // Once the editor's window has gone (its parent went away) it offers no
+    // connection to wait on: the UI has closed.
+    return editor_.isOpen() && editor_.eventFd() >= 0 ? 0 : 1;
 }
 
 int Lv2Ui::show()

@@ -45,7 +45,8 @@ public:
     bool isOpen() const { return editor_.isOpen(); }
 
     void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
-    // ui:idleInterface: 0 while the editor is open, 1 once it has gone.
+    // ui:idleInterface: 0 while the editor is open, 1 once its window has
+    // gone.
     int idle();
     // ui:showInterface.
     int show();

@@ -490,10 +490,12 @@ TEST(Lv2UiLifecycle, AParentThatGoesAwayEndsOnlyTheEditor)
             ASSERT_TRUE(lv2_test::xdotool("mousemove_relative -- 0 -20"));
             settle(open.ui, 3);
         }
+        EXPECT_EQ(open.ui.idle(), 0);
         open.window.destroy();
         settle(open.ui);
         open.ui.portEvent(0, 0.3f);
         settle(open.ui);
+        EXPECT_EQ(open.ui.idle(), 1) << "the UI tells the host it has closed";
         if (dragging) {
             lv2_test::xdotool("mouseup 1");
             ASSERT_FALSE(open.ui.record.touches.empty());
