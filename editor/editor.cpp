@@ -40,6 +40,11 @@ namespace {
 constexpr int kSettleFrames = 2;
 // The most frames one idle call draws to work off queued input.
 constexpr int kMostFramesPerIdle = 8;
+// Timer ticks after opening that redraw whatever changed (Windows).
+constexpr int kWarmupTicks = 30;
+#ifdef _WIN32
+constexpr std::uintptr_t kRedrawTimer = 1;
+#endif
 
 // The OpenGL contexts tried in turn, with the renderer's shader version.
 struct GlVersion {
@@ -69,6 +74,7 @@ struct Editor::View {
     bool wantsKeys = false;
     bool keysSelected = true;
     int framesToDraw = kSettleFrames;
+    int warmupTicks = kWarmupTicks;
     double lastFrame = 0.0;
     PanelState panel;
     std::uintptr_t parent = 0;
@@ -89,6 +95,7 @@ struct Editor::View {
 PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
 {
     View& self = *static_cast<View*>(puglGetHandle(pugl));
+
     switch (event->type) {
     case PUGL_REALIZE:
         ImGui::SetCurrentContext(self.imgui);
@@ -109,6 +116,16 @@ PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
         self.framesToDraw = kSettleFrames;
         break;
     case PUGL_UPDATE:
+    case PUGL_TIMER:
+        // Windows: the window's own timer stands in for the host's idle calls.
+        if (event->type == PUGL_TIMER)
+            self.takeKeyboard(self.wantsKeys);
+        if (event->type == PUGL_TIMER && self.warmupTicks > 0) {
+            // A window system may show the window some time after it was
+            // drawn (Wine maps OpenGL child windows late): draw a while.
+            --self.warmupTicks;
+            self.framesToDraw = std::max(self.framesToDraw, 1);
+        }
         if (self.framesToDraw > 0 || self.wantsKeys || self.queuedInput() ||
             valuesChanged(self.owner.layout_, self.owner.host_, self.panel))
             puglObscureView(pugl);
@@ -318,6 +335,9 @@ bool Editor::open(std::uintptr_t parent, double scale)
             v.keysSelected = true;
             v.takeKeyboard(false);
             puglShow(v.view, PUGL_SHOW_PASSIVE);
+#ifdef _WIN32
+            puglStartTimer(v.view, kRedrawTimer, idleIntervalMs / 1000.0);
+#endif
         }
     }
     if (!opened) {

@@ -16,10 +16,9 @@ test_packages=(
   lv2-dev liblilv-dev lilv-utils sordi
   valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
-  # The editors' window tests (a virtual X server with software OpenGL,
-  # screenshots, XTest input) and jalv with a JACK dummy server as an LV2 host.
   libx11-dev libxext-dev libxrandr-dev libgl-dev
-  xvfb xauth xdotool imagemagick libgl1-mesa-dri
+  xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri
+  # jalv with a JACK dummy server as a real LV2 host of the editor.
   jalv jackd2
 )
 # On x86-64 the Windows builds (tested under Wine, whose 32-bit half needs
@@ -30,6 +29,7 @@ if [ "$(dpkg --print-architecture)" = amd64 ]; then
     mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix
     wine wine64 wine32:i386
     g++-aarch64-linux-gnu qemu-user
+    libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libgl-dev:arm64
   )
 fi
 
@@ -52,10 +52,12 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Foreign architectures (i386 for 32-bit Wine, arm64 for the arm64 build's
+# X11 and OpenGL libraries) are added the first time a package needs one.
 for p in "${missing[@]}"; do
-  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    "${as_root[@]}" dpkg --add-architecture i386
-    break
+  arch="${p##*:}"
+  if [[ "$p" == *:* ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    "${as_root[@]}" dpkg --add-architecture "$arch"
   fi
 done
 "${as_root[@]}" apt-get update -q

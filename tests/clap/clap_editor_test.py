@@ -2,6 +2,8 @@
 """The CLAP plug-ins' editors through our CLAP host, as a user sees them.
 
 clap_editor_test.py LAYOUT_TOOL SHOTS_DIR HOST_COMMAND...
+(HOST_COMMAND is clap_gui_host and the .clap, or wine, clap_gui_host64.exe
+and the Windows .clap.)
 
 For the stereo and the mono plug-in: the editor opens at its size and
 draws its controls where they belong; a drag, a fine drag with Shift, the
@@ -54,8 +56,18 @@ def check_drawn(shot, layout, controls):
         check(drawn > 0.3 and shot.colours(layout.rect(c)) >= 3, "control %d is drawn (%.2f)" % (c, drawn))
 
 
+def editor_windows(screen):
+    """The editors' windows on the screen: ours by their class, Wine's by
+    its off-screen OpenGL windows."""
+    if screen.wine_origins is not None:
+        return screen.wine_gl_windows()
+    return screen.windows_of_class(WINDOW_CLASS)
+
+
 def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
     controls = [MODE, SMOOTH, PAN, FADER] if layout_name == "stereo" else [MODE, SMOOTH, FADER]
+    if screen.wine_origins is not None:
+        screen.wine_origins = [(0, 0)]
     host = HostProgram(host_command + [plugin], screen.env)
     try:
         check(host.opened == (600, 360), "the default size 600 x 360, not %s" % (host.opened,))
@@ -164,6 +176,8 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
 
         # Two instances' editors at once, then many openings.
         host.command("second")
+        if screen.wine_origins is not None:
+            screen.wine_origins = [(0, 0), (620, 0)]
         host.command("run 400")
         both = screen.shot()
         beside = EditorLayout(tool, 600, 360, layout_name, origin=(620, 0))
@@ -171,13 +185,13 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check_drawn(both, layout, controls)
         host.command("cycle 20")
         host.command("run 300")
-        check(len(screen.windows_of_class(WINDOW_CLASS)) == 2, "two editors' windows after the cycles")
+        check(len(editor_windows(screen)) == 2, "two editors' windows after the cycles")
         host.command("drop-parent")
-        check(len(screen.windows_of_class(WINDOW_CLASS)) <= 1, "no stray window after the host's window went")
+        check(len(editor_windows(screen)) <= 1, "no stray window after the host's window went")
     finally:
         code, rest = host.close()
     check(code == 0, "the host ended well (%d): %s" % (code, rest))
-    check(not screen.windows_of_class(WINDOW_CLASS), "no editor window left")
+    check(not editor_windows(screen), "no editor window left")
 
 
 def main():
@@ -185,6 +199,8 @@ def main():
     os.makedirs(shots, exist_ok=True)
     failed = 0
     with VirtualScreen() as screen:
+        if os.path.basename(host_command[0]).startswith("wine"):
+            screen.wine_origins = [(0, 0)]
         for plugin, layout_name in ((STEREO, "stereo"), (MONO, "mono")):
             try:
                 run_plugin(screen, host_command, tool, shots, plugin, layout_name)

@@ -19,7 +19,8 @@ screen's top left and first answers "open WIDTH HEIGHT". Commands every
 host understands: run MS, set ID VALUE, state ID=V,..., events, value ID,
 size, scale S, resize W H, cycle N, second, drop-parent, compare, quit.
 
-Needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh installs them).
+Needs Xvfb, xdotool, xwininfo and ImageMagick (scripts/install-deps.sh
+installs them).
 """
 
 import os
@@ -127,10 +128,48 @@ class VirtualScreen:
         self.server.wait(timeout=30)
         os.unlink(self.auth.name)
 
-    def shot(self):
-        data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, check=True,
-                              stdout=subprocess.PIPE).stdout
+    # Where Wine's editors are: Wine draws a child window's OpenGL into an
+    # X window of its own, kept off the screen under a 1 x 1 parent at
+    # (-1, -1), and does not show it in the parent here. A test of a
+    # Windows host lists the origins of its editors (in the order opened),
+    # and shot() puts those windows' pictures there.
+    wine_origins = None
+
+    def capture(self, window="root"):
+        data = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env, check=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
         return Image.from_ppm(data)
+
+    def wine_gl_windows(self):
+        """Wine's off-screen OpenGL windows, oldest first."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, check=True, stdout=subprocess.PIPE,
+                              text=True).stdout.splitlines()
+        found, hidden_parent_depth = [], None
+        for line in tree:
+            depth = len(line) - len(line.lstrip())
+            words = line.split()
+            if not words or not words[0].startswith("0x"):
+                continue
+            if hidden_parent_depth is not None and depth <= hidden_parent_depth:
+                hidden_parent_depth = None
+            if "1x1+-1+-1" in line:
+                hidden_parent_depth = depth
+            elif hidden_parent_depth is not None and depth > hidden_parent_depth:
+                found.append(int(words[0], 16))
+        return sorted(found)
+
+    def shot(self):
+        image = self.capture()
+        if self.wine_origins is not None:
+            pixels = bytearray(image.pixels)
+            for window, (x0, y0) in zip(self.wine_gl_windows(), self.wine_origins):
+                part = self.capture(hex(window))
+                for y in range(min(part.height, image.height - y0)):
+                    width = min(part.width, image.width - x0)
+                    at = ((y0 + y) * image.width + x0) * 3
+                    pixels[at:at + width * 3] = part.pixels[y * part.width * 3:(y * part.width + width) * 3]
+            image = Image(image.width, image.height, bytes(pixels))
+        return image
 
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True)
