@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -85,15 +86,18 @@ void savePicture(const Picture& p, const std::string& name)
 }
 
 // One UI open in a parent window of its own.
-// A host's window at (x, y) of the screen.
-std::uintptr_t hostWindow(EditorParentWindow& window, int x = 0, int y = 0)
+// A host's window at (x, y) of the screen, room for the editor at the scale
+// and for the larger sizes the tests ask for.
+std::uintptr_t hostWindow(EditorParentWindow& window, int x = 0, int y = 0, double scale = 1.0)
 {
-    return window.create(x, y, 1000, 700) ? window.handle() : 0;
+    int width = 0, height = 0;
+    editor::Editor::defaultSize(scale, width, height);
+    return window.create(x, y, std::max(width, 1000), std::max(height, 700)) ? window.handle() : 0;
 }
 
 struct OpenUi {
     OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0)
-        : parent(hostWindow(window, x, y)), ui(world(), urids, layout.uri, parent, scale)
+        : parent(hostWindow(window, x, y, scale)), ui(world(), urids, layout.uri, parent, scale)
     {
         if (ui)
             settle(ui);
@@ -187,6 +191,10 @@ TEST_P(Lv2UiWindow, OpensInTheParentAtTheScaledSizeAndTellsTheHost)
     settle(open.ui);
     const Picture picture = display().picture(open.ui.widget());
     EXPECT_GT(picture.colours(), 64u) << "the editor draws text, knobs and the curve";
+    // Drawn to its corners, not cut off by the host's (black) window.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{0, height - 1},
+                               std::pair{width - 1, height - 1}})
+        EXPECT_NE(picture.at(x, y), 0x000000u) << x << ", " << y;
     savePicture(picture, std::string(c.layout == &lv2::kMonoPlugin ? "lv2_mono" : "lv2_stereo") + "_at_" +
                              std::to_string(int(c.scale * 100)));
 }
@@ -425,8 +433,9 @@ TEST(Lv2UiLifecycle, TwoUisAtOnceKeepApart)
     settle(mono.ui);
     const Picture monoBefore = display().picture(mono.ui.widget());
     const lv2_test::Geometry g = display().geometry(stereo.ui.widget());
-    drag(stereo.ui, editor::controlDial(editor::Layout::Stereo, int(Control::fader), float(g.width), float(g.height)), 0,
-         50);
+    const editor::Rect fader =
+        editor::controlDial(editor::Layout::Stereo, int(Control::fader), float(g.width), float(g.height));
+    drag(stereo.ui, fader, 0, 50);
     settle(mono.ui);
     EXPECT_FALSE(stereo.ui.record.writes.empty());
     EXPECT_TRUE(mono.ui.record.writes.empty()) << "a drag in one reaches only its own host";
