@@ -200,17 +200,9 @@ bool ClapEffect::activate(const clap_plugin_t* plugin, double rate, std::uint32_
 // afresh.
 void ClapEffect::deactivate(const clap_plugin_t* plugin) { of(plugin).active_ = false; }
 
-bool ClapEffect::startProcessing(const clap_plugin_t* plugin)
-{
-    ClapEffect& self = of(plugin);
-    self.processing_.store(self.active_, std::memory_order_relaxed);
-    return self.active_;
-}
+bool ClapEffect::startProcessing(const clap_plugin_t* plugin) { return of(plugin).active_; }
 
-void ClapEffect::stopProcessing(const clap_plugin_t* plugin)
-{
-    of(plugin).processing_.store(false, std::memory_order_relaxed);
-}
+void ClapEffect::stopProcessing(const clap_plugin_t*) {}
 
 void ClapEffect::reset(const clap_plugin_t* plugin) { of(plugin).processor_.reset(); }
 
@@ -416,8 +408,7 @@ bool ClapEffect::guiCreate(const clap_plugin_t* plugin, const char* api, bool fl
         return false;
     const editor::Layout layout =
         self.kind_.layout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
-    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(plugin, self.host_, layout, self.processor_.parameters(),
-                                                            self.edits_, self.processing_));
+    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.edits_));
     if (!gui || !gui->usable())
         return false;
     self.gui_ = std::move(gui);

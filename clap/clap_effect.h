@@ -15,7 +15,6 @@
 
 #include <clap/clap.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -116,7 +115,6 @@ private:
     const PluginKind& kind_;
     EffectProcessor processor_;
     bool active_ = false;
-    std::atomic<bool> processing_{false};
     EditQueue edits_;
     std::unique_ptr<ClapGui> gui_;
 };

@@ -28,13 +28,12 @@ const char* editorWindowApi()
 #endif
 }
 
-ClapGui::ClapGui(const clap_plugin_t*, const clap_host_t* host, editor::Layout layout, const ParameterStore& values,
-                 EditQueue& edits, const std::atomic<bool>& processing)
+ClapGui::ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits)
     : host_(host), hostParams_(hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS)),
       hostGui_(hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI)),
       hostTimers_(hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT)),
       hostFds_(hostExtension<clap_host_posix_fd_support_t>(host, CLAP_EXT_POSIX_FD_SUPPORT)), values_(values),
-      edits_(edits), processing_(processing), editor_(layout, *this, kWindowClass)
+      edits_(edits), editor_(layout, *this, kWindowClass)
 {
 }
 
@@ -157,7 +156,8 @@ void ClapGui::send(EditMessage::Kind kind, int control, float value)
     if (control < 0 || control >= static_cast<int>(product::kControlCount))
         return;
     edits_.push(EditMessage{kind, static_cast<std::uint8_t>(control), value});
-    if (!processing_.load(std::memory_order_relaxed) && hostParams_ && hostParams_->request_flush)
+    // The host then processes or flushes, whichever it is doing.
+    if (hostParams_ && hostParams_->request_flush)
         hostParams_->request_flush(host_);
 }
 

@@ -8,12 +8,11 @@
 // The editor reads the instance's values from its parameter store on every
 // redraw (so host automation and state loads move it) and sends its edits
 // through the edit queue to the processing side, which applies them and
-// tells the host with gesture and value events; when the instance is not
-// processing it asks the host for a flush. Main thread only.
+// tells the host with gesture and value events; each edit asks the host for
+// a flush, which it answers with the next process call or a flush. Main
+// thread only.
 
 #include <clap/clap.h>
-
-#include <atomic>
 
 #include "edit_queue.h"
 #include "editor/editor.h"
@@ -27,8 +26,7 @@ const char* editorWindowApi();
 
 class ClapGui final : public editor::EditorHost {
 public:
-    ClapGui(const clap_plugin_t* plugin, const clap_host_t* host, editor::Layout layout, const ParameterStore& values,
-            EditQueue& edits, const std::atomic<bool>& processing);
+    ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits);
     ~ClapGui();
     ClapGui(const ClapGui&) = delete;
     ClapGui& operator=(const ClapGui&) = delete;
@@ -67,7 +65,6 @@ private:
     const clap_host_posix_fd_support_t* hostFds_ = nullptr;
     const ParameterStore& values_;
     EditQueue& edits_;
-    const std::atomic<bool>& processing_;
     editor::Editor editor_;
     clap_id timer_ = CLAP_INVALID_ID;
     int fd_ = -1;

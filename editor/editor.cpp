@@ -88,6 +88,7 @@ struct Editor::View {
     void render(int width, int height);
     bool queuedInput() const { return imgui && imgui->InputEventsQueue.Size > 0; }
     void takeKeyboard(bool take);
+    void askForSize();
     void release();
     bool windowDestroyed();
 };
@@ -118,8 +119,10 @@ PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
     case PUGL_UPDATE:
     case PUGL_TIMER:
         // Windows: the window's own timer stands in for the host's idle calls.
-        if (event->type == PUGL_TIMER)
+        if (event->type == PUGL_TIMER) {
             self.takeKeyboard(self.wantsKeys);
+            self.askForSize();
+        }
         if (event->type == PUGL_TIMER && self.warmupTicks > 0) {
             // A window system may show the window some time after it was
             // drawn (Wine maps OpenGL child windows late): draw a while.
@@ -158,6 +161,7 @@ void Editor::View::render(int width, int height)
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    panel.scale = owner.scale_;
     wantsKeys = drawPanel(owner.layout_, owner.host_, panel, static_cast<float>(width), static_cast<float>(height));
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -204,6 +208,17 @@ void Editor::View::takeKeyboard(bool take)
         focusBefore = None;
     }
 #endif
+}
+
+// The size the corner grip wants, asked for outside drawing: the host
+// answers by setting the size, which may resize the window at once.
+void Editor::View::askForSize()
+{
+    if (panel.wantedWidth <= 0)
+        return;
+    const int w = panel.wantedWidth, h = panel.wantedHeight;
+    panel.wantedWidth = panel.wantedHeight = 0;
+    owner.host_.requestResize(w, h);
 }
 
 // True when the window system destroyed the window (its parent went away).
@@ -392,6 +407,7 @@ void Editor::idle()
         puglUpdate(v.world, 0.0);
     }
     v.takeKeyboard(v.wantsKeys);
+    v.askForSize();
 #ifndef _WIN32
     if (trap.failed()) {
         v.lost = true;

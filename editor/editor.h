@@ -44,7 +44,7 @@ class Editor {
 public:
     // windowClass names the window class (X11 WM_CLASS, the Win32 class):
     // unique per plug-in binary, so two binaries embedding the same
-    // libraries in one host keep apart.
+    // libraries in one host keep apart. It is kept, not copied (a literal).
     Editor(Layout layout, EditorHost& host, const char* windowClass = "larkspire.Velmora4");
     ~Editor();
     Editor(const Editor&) = delete;
@@ -100,7 +100,7 @@ private:
     EditorHost& host_;
     const char* windowClass_;
     double scale_ = 1.0;
-    int width_ = 0;   // logical size (at scale 1); physical = logical * scale
+    int width_ = 0;  // physical pixels
     int height_ = 0;
     std::unique_ptr<View> view_;
 };

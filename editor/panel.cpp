@@ -251,6 +251,38 @@ void handleControl(Layout layout, EditorHost& host, PanelState& state, int contr
     ImGui::PopID();
 }
 
+// The corner grip: dragging it wants a size of the editor's shape (the
+// width follows the pointer), which the editor asks the host for after the
+// frame; the host may refuse.
+void handleResize(const Frame& f, PanelState& state, float width, float height)
+{
+    const Rect grip = resizeGrip(width, height);
+    for (int i = 1; i <= 3; ++i) {
+        const float d = f.size(4.0f) * static_cast<float>(i);
+        f.draw->AddLine(ImVec2(grip.x1 - d, grip.y1 - f.size(2.0f)), ImVec2(grip.x1 - f.size(2.0f), grip.y1 - d),
+                        kDimText, f.size(1.0f));
+    }
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetCursorScreenPos(ImVec2(grip.x0, grip.y0));
+    ImGui::InvisibleButton("##resize", ImVec2(grip.x1 - grip.x0, grip.y1 - grip.y0));
+    if (ImGui::IsItemActivated()) {
+        state.resizing = true;
+        state.resizeStartWidth = width;
+        state.resizeStartX = io.MousePos.x;
+    }
+    if (state.resizing && ImGui::IsItemActive()) {
+        int w = static_cast<int>(std::lround(state.resizeStartWidth + (io.MousePos.x - state.resizeStartX)));
+        int h = 0;
+        Editor::constrainSize(state.scale, w, h);
+        if (w != static_cast<int>(std::lround(width))) {
+            state.wantedWidth = w;
+            state.wantedHeight = h;
+        }
+    }
+    if (ImGui::IsItemDeactivated())
+        state.resizing = false;
+}
+
 }  // namespace
 
 void endDrag(EditorHost& host, PanelState& state)
@@ -319,6 +351,8 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
 
     f.text(f.size(24.0f), f.size(334.0f), 11.0f, kDimText,
            "Drag to change, Shift for fine steps, wheel to step, double-click for the default, click a value to type");
+
+    handleResize(f, state, width, height);
 
     for (int i = 0; i < count; ++i)
         state.shown[shown[i]] = values[shown[i]];

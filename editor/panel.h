@@ -29,6 +29,14 @@ struct PanelState {
     float dragAnchor = 0.0f;
     float lastSent = 0.0f;
 
+    // The corner grip being dragged: the size and pointer it started at.
+    double scale = 1.0;
+    bool resizing = false;
+    float resizeStartWidth = 0.0f;
+    float resizeStartX = 0.0f;
+    int wantedWidth = 0;  // a size to ask the host for after the frame (0: none)
+    int wantedHeight = 0;
+
     // A value being typed.
     int typingControl = -1;
     bool typingFocus = false;

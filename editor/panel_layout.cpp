@@ -91,6 +91,12 @@ Rect valueArea(Layout layout, int control, float width, float height)
     return scaled(Rect{cx - 44.0f, 264.0f, cx + 44.0f, 286.0f}, k);
 }
 
+Rect resizeGrip(float width, float height)
+{
+    const float side = 16.0f * layoutScale(width, height);
+    return Rect{width - side, height - side, width, height};
+}
+
 Rect curveArea(float width, float height) { return scaled(Rect{24.0f, 56.0f, 250.0f, 282.0f}, layoutScale(width, height)); }
 
 }  // namespace editor

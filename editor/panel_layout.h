@@ -29,6 +29,8 @@ Rect controlDial(Layout layout, int control, float width, float height);
 Rect valueArea(Layout layout, int control, float width, float height);
 // The transfer curve's plot.
 Rect curveArea(float width, float height);
+// The grip in the lower right corner that resizes the window.
+Rect resizeGrip(float width, float height);
 // Logical pixels to physical.
 float layoutScale(float width, float height);
 

@@ -17,6 +17,8 @@ that goes away leave no stray window. The screenshots land in SHOTS_DIR.
 """
 
 import os
+import shutil
+import subprocess
 import sys
 import time
 
@@ -173,6 +175,14 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check(host.command("resize 900 700")[0] == "900 540", "900 x 700 is adjusted to 900 x 540")
         check(host.command("resize 100 100")[0] == "450 270", "the smallest size is 450 x 270")
         host.command("resize 600 360")
+        # The corner grip asks the host for a size of the editor's shape.
+        gx, gy = ((layout.grip[0] + layout.grip[2]) / 2, (layout.grip[1] + layout.grip[3]) / 2)
+        host.while_running(800, lambda: screen.drag(gx, gy, dx=150, dy=10))
+        host.command("run 200")
+        check(host.command("size")[0] == "750 450", "the grip dragged 150 pixels right: 750 x 450, not %s"
+              % host.command("size"))
+        host.command("resize 600 360")
+        host.command("run 200")
 
         # Two instances' editors at once, then many openings.
         host.command("second")
@@ -186,7 +196,17 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         host.command("cycle 20")
         host.command("run 300")
         check(len(editor_windows(screen)) == 2, "two editors' windows after the cycles")
+        # The host's window goes away in the middle of a drag: the gesture ends.
+        x, y = layout.centre(SMOOTH)
+        screen.move(x, y)
+        screen.xdotool("mousedown", 1)
+        host.while_running(400, lambda: [screen.move(x, y - 4 * i) for i in range(1, 6)])
         host.command("drop-parent")
+        screen.xdotool("mouseup", 1)
+        new, seen = events_since(host, seen)
+        begins = [e for e in new if e[0] == "gesture_begin"]
+        check(len(begins) == 1 and new[-1] == ("gesture_end", SMOOTH, None),
+              "the drag's gesture ends when the window goes: %s" % new)
         check(len(editor_windows(screen)) <= 1, "no stray window after the host's window went")
     finally:
         code, rest = host.close()
@@ -198,8 +218,13 @@ def main():
     tool, shots, host_command = sys.argv[1], sys.argv[2], sys.argv[3:]
     os.makedirs(shots, exist_ok=True)
     failed = 0
+    wine = os.path.basename(host_command[0]).startswith("wine")
+    if wine:
+        # Wine's server of the prefix must start inside the virtual screen.
+        if shutil.which("wineserver"):
+            subprocess.run(["wineserver", "-w"], check=False)
     with VirtualScreen() as screen:
-        if os.path.basename(host_command[0]).startswith("wine"):
+        if wine:
             screen.wine_origins = [(0, 0)]
         for plugin, layout_name in ((STEREO, "stereo"), (MONO, "mono")):
             try:

@@ -3,6 +3,7 @@
 // window's pixels, so the window tests find the controls without knowing
 // the layout:  control C area X0 Y0 X1 Y1 dial X0 Y0 X1 Y1 value X0 Y0 X1 Y1
 //              curve X0 Y0 X1 Y1
+//              grip X0 Y0 X1 Y1
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
     }
     std::printf("curve");
     const Rect c = curveArea(width, height);
-    std::printf(" %.1f %.1f %.1f %.1f", c.x0, c.y0, c.x1, c.y1);
-    std::printf("\n");
+    std::printf(" %.1f %.1f %.1f %.1f\n", c.x0, c.y0, c.x1, c.y1);
+    const Rect g = resizeGrip(width, height);
+    std::printf("grip %.1f %.1f %.1f %.1f\n", g.x0, g.y0, g.x1, g.y1);
     return 0;
 }

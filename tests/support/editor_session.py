@@ -287,6 +287,8 @@ class EditorLayout:
                                                 "value": self._at(v[8:12])}
             elif words[0] == "curve":
                 self.curve = self._at([float(w) for w in words[1:5]])
+            elif words[0] == "grip":
+                self.grip = self._at([float(w) for w in words[1:5]])
         self.size = (width, height)
 
     def _at(self, r):

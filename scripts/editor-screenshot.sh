@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the editor (docs/editor-stereo.png,
+# docs/editor-mono.png) with the CLAP editor test, which opens both
+# plug-ins' editors in a virtual screen and saves what it sees. Needs a
+# built tree (BUILD_DIR, default build/) and the test tools
+# (scripts/install-deps.sh).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+shots="$(mktemp -d)"
+trap 'rm -rf "$shots"' EXIT
+python3 "$root/tests/clap/clap_editor_test.py" "$build/tests/editor/editor_layout" "$shots" \
+  "$build/tests/clap/clap_gui_host" "$build/clap/Velmora4.clap"
+mkdir -p "$root/docs"
+cp "$shots/clap_stereo.png" "$root/docs/editor-stereo.png"
+cp "$shots/clap_mono.png" "$root/docs/editor-mono.png"
+echo "wrote docs/editor-stereo.png and docs/editor-mono.png"
