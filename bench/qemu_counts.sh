@@ -7,6 +7,8 @@ set -euo pipefail
 driver="${1:-build/arm64/bin/engine_callgrind_driver}"
 plugin="${2:-build/bench/libqemu_insn_count.so}"
 sysroot=/usr/aarch64-linux-gnu
+# The sysroot's C and C++ libraries before any multiarch arm64 ones.
+qemu=(qemu-aarch64 -L "$sysroot" -E LD_LIBRARY_PATH="$sysroot/lib")
 command -v qemu-aarch64 >/dev/null || { echo "qemu-aarch64 is not installed (apt-get install qemu-user)" >&2; exit 1; }
 [ -x "$driver" ] || { echo "arm64 driver not found: $driver (build the project first)" >&2; exit 1; }
 [ -f "$plugin" ] || { echo "counting plugin not found: $plugin (build the project first)" >&2; exit 1; }
@@ -15,9 +17,9 @@ out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
 count() {  # variant path mode -> instructions
-    qemu-aarch64 -L "$sysroot" -plugin "$plugin" -d plugin -D "$out/log" "$driver" "$@" 512 >/dev/null
+    "${qemu[@]}" -plugin "$plugin" -d plugin -D "$out/log" "$driver" "$@" 512 >/dev/null
     awk '/^instructions / {print $2}' "$out/log"
 }
 
 . "$(dirname "$0")/count_table.sh"
-qemu-aarch64 -L "$sysroot" "$driver" stereo32 engine 0 512 | sed 's/.*(\(.*\)) frames.*/Under qemu-aarch64: \1./'
+"${qemu[@]}" "$driver" stereo32 engine 0 512 | sed 's/.*(\(.*\)) frames.*/Under qemu-aarch64: \1./'

@@ -70,7 +70,12 @@ function(velmora_add_wine_test)
 endfunction()
 
 if(VELMORA_ARM64)
-  set(VELMORA_ARM64_RUN ${VELMORA_QEMU_AARCH64} -L ${VELMORA_AARCH64_SYSROOT})
+  # The cross toolchain's C and C++ libraries come first: where Debian's
+  # arm64 multiarch libraries are installed too (/lib/aarch64-linux-gnu, in
+  # the host's ld.so.cache), the sysroot's loader would otherwise load that
+  # other build of the C library, and programs with threads hang.
+  set(VELMORA_ARM64_RUN ${VELMORA_QEMU_AARCH64} -L ${VELMORA_AARCH64_SYSROOT}
+    -E LD_LIBRARY_PATH=${VELMORA_AARCH64_SYSROOT}/lib)
 endif()
 if(VELMORA_WINE)
   set(VELMORA_WINE_ENVIRONMENT "WINEDEBUG=-all;WINEPREFIX=${PROJECT_BINARY_DIR}/wineprefix")
