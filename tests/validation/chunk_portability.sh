@@ -8,7 +8,8 @@ mkdir -p "$work"
 names=(); validators=(); plugins=()
 for build in "$@"; do
 	names+=("${build%%=*}"); rest="${build#*=}"
-	validators+=("${rest%%=*}"); plugins+=("${rest#*=}")
+	# The validator's command may hold '=' itself (qemu's -E VAR=VALUE).
+	validators+=("${rest%=*}"); plugins+=("${rest##*=}")
 done
 status=0; pairs=0
 for ((s = 0; s < ${#names[@]}; s++)); do
