@@ -12,7 +12,10 @@ endif()
 set(CMAKE_CXX_COMPILER ${VELMORA_AARCH64_CXX})
 set(CMAKE_C_COMPILER ${VELMORA_AARCH64_CC})  # for GoogleTest's project() only
 set(VELMORA_AARCH64_SYSROOT /usr/${VELMORA_AARCH64_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH ${VELMORA_AARCH64_SYSROOT})
+# The cross toolchain's sysroot, and / for the arm64 libraries Debian's
+# multiarch packages put in /usr/lib/aarch64-linux-gnu (libsndfile1-dev:arm64
+# and the others the command-line host links).
+set(CMAKE_FIND_ROOT_PATH ${VELMORA_AARCH64_SYSROOT} /)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 # Debian's arch-independent headers (/usr/include) serve every architecture.

@@ -16,10 +16,6 @@ test_packages=(
   lv2-dev liblilv-dev lilv-utils sordi
   valgrind clang libclang-rt-14-dev python3
   ardour lsp-plugins-vst
-  libx11-dev libxext-dev libxrandr-dev libgl-dev
-  xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri
-  # jalv with a JACK dummy server as a real LV2 host of the editor.
-  jalv jackd2
 )
 # On x86-64 the Windows builds (tested under Wine, whose 32-bit half needs
 # the i386 architecture) and the arm64 build (tested under qemu); an arm64
@@ -29,9 +25,21 @@ if [ "$(dpkg --print-architecture)" = amd64 ]; then
     mingw-w64 g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-posix
     wine wine64 wine32:i386
     g++-aarch64-linux-gnu qemu-user
-    libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libgl-dev:arm64
   )
 fi
+
+# The editor: the X11 and OpenGL development files (on x86-64 the arm64
+# ones too, for the arm64 build), and Xvfb, xdotool, xwininfo and
+# ImageMagick with Mesa's software OpenGL for its window tests.
+test_packages+=(
+  libx11-dev libxext-dev libxrandr-dev libgl-dev
+  xvfb xauth xdotool imagemagick x11-utils libgl1-mesa-dri
+)
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+  test_packages+=(libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libgl-dev:arm64)
+fi
+# The LV2 editor in a real host: jalv, with a JACK dummy server.
+test_packages+=(jalv jackd2)
 
 case "${1:-all}" in
   main) packages=("${main_packages[@]}") ;;
@@ -52,12 +60,9 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-# Foreign architectures (i386 for 32-bit Wine, arm64 for the arm64 build's
-# X11 and OpenGL libraries) are added the first time a package needs one.
 for p in "${missing[@]}"; do
-  arch="${p##*:}"
-  if [[ "$p" == *:* ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-    "${as_root[@]}" dpkg --add-architecture "$arch"
+  if [[ "$p" == *:* ]] && ! dpkg --print-foreign-architectures | grep -qx "${p##*:}"; then
+    "${as_root[@]}" dpkg --add-architecture "${p##*:}"
   fi
 done
 "${as_root[@]}" apt-get update -q

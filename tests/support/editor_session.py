@@ -215,12 +215,15 @@ class VirtualScreen:
 class HostProgram:
     """A format's editor test host, spoken to line by line."""
 
-    def __init__(self, command, env, timeout=120):
-        self.timeout = timeout
+    def __init__(self, command, env, timeout=120, first_timeout=300):
+        """first_timeout covers a first start that sets things up (a new
+        Wine prefix takes a minute or more)."""
+        self.timeout = first_timeout
         self.process = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, bufsize=0)
         self.pending = b""
         opened = self.answer()
+        self.timeout = timeout
         size = [line for line in opened if line.startswith("open ")]
         check(size, "the host opened the editor: %s" % opened)
         self.opened = tuple(int(v) for v in size[0].split()[1:3])
