@@ -24,6 +24,7 @@ struct PluginLayout {
     const char* uri;
     const char* name;
     const char* descriptionFile;  // the plug-in's .ttl in the bundle
+    const char* uiUri;            // its editor, an X11 UI in the bundle's UI binary
     const Control* controls;
     std::uint32_t controlCount;
     const AudioPortNames* inputs;
@@ -47,11 +48,13 @@ constexpr AudioPortNames kMonoOutputs[] = {{"out", "Output"}};
 
 constexpr PluginLayout kStereoPlugin{ChannelLayout::stereo,          product::kLv2StereoUri,
                                      product::kName,                 "velmora4.ttl",
+                                     product::kLv2StereoUiUri,
                                      product::kStereoParameters,     product::kStereoParameterCount,
                                      kStereoInputs,                  kStereoOutputs,
                                      2};
 constexpr PluginLayout kMonoPlugin{ChannelLayout::mono,          product::kLv2MonoUri,
                                    product::kMonoDisplayName,    "velmora4_mono.ttl",
+                                   product::kLv2MonoUiUri,
                                    product::kMonoParameters,     product::kMonoParameterCount,
                                    kMonoInputs,                  kMonoOutputs,
                                    1};

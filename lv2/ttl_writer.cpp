@@ -2,11 +2,12 @@
 // port layout the binary uses, so that names, symbols, ranges, defaults
 // and units cannot drift from the code:
 //
-//   velmora4_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME
+//   velmora4_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME [UI_BINARY_FILE_NAME]
 //
 // writes BUNDLE_DIR/manifest.ttl, one .ttl per plug-in and presets.ttl
-// with the factory presets of both plug-ins. Exit code 0 written, 1 a file
-// could not be written, 2 usage.
+// with the factory presets of both plug-ins; with a UI binary, each
+// plug-in's .ttl describes its editor (an X11 UI) too. Exit code 0
+// written, 1 a file could not be written, 2 usage.
 
 #include <cstdio>
 #include <cstring>
@@ -27,8 +28,10 @@ const char* const kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n";
 
@@ -97,7 +100,28 @@ void audioPort(std::ostream& out, std::uint32_t index, const char* direction, co
         << "\t\tlv2:name " << quoted(names.name) << "\n";
 }
 
-std::string pluginDescription(const PluginLayout& plugin)
+// The editor: embedded in the host's window (ui:parent is required), told
+// every control port's value, driven by the host's idle calls.
+void uiDescription(std::ostream& out, const PluginLayout& plugin)
+{
+    out << "\n<" << plugin.uiUri << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:requiredFeature ui:parent ;\n"
+        << "\tlv2:optionalFeature ui:idleInterface , ui:resize , ui:touch , opts:options , urid:map ;\n"
+        << "\tlv2:extensionData ui:idleInterface , ui:showInterface , ui:resize , opts:interface ;\n"
+        << "\topts:supportedOption ui:scaleFactor ;\n"
+        << "\tui:portNotification [\n";
+    for (std::uint32_t port = 0; port < plugin.controlCount; ++port) {
+        if (port > 0)
+            out << "\t] , [\n";
+        out << "\t\tui:plugin <" << plugin.uri << "> ;\n"
+            << "\t\tlv2:symbol " << quoted(product::describe(plugin.controls[port]).symbol) << " ;\n"
+            << "\t\tui:portIndex " << port << "\n";
+    }
+    out << "\t] .\n";
+}
+
+std::string pluginDescription(const PluginLayout& plugin, bool withUi)
 {
     std::ostringstream out;
     out << kPrefixes << "\n"
@@ -108,8 +132,10 @@ std::string pluginDescription(const PluginLayout& plugin)
         << "\tlv2:minorVersion " << product::kLv2MinorVersion << " ;\n"
         << "\tlv2:microVersion " << product::kLv2MicroVersion << " ;\n"
         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-        << "\tlv2:extensionData state:interface ;\n"
-        << "\tlv2:port [\n";
+        << "\tlv2:extensionData state:interface ;\n";
+    if (withUi)
+        out << "\tui:ui <" << plugin.uiUri << "> ;\n";
+    out << "\tlv2:port [\n";
     for (std::uint32_t port = 0; port < plugin.portCount(); ++port) {
         if (port > 0)
             out << "\t] , [\n";
@@ -123,6 +149,8 @@ std::string pluginDescription(const PluginLayout& plugin)
             audioPort(out, port, "OutputPort", plugin.outputs[port - plugin.outputPort(0)]);
     }
     out << "\t] .\n";
+    if (withUi)
+        uiDescription(out, plugin);
     return out.str();
 }
 
@@ -176,17 +204,26 @@ std::string presets()
     return out.str();
 }
 
-std::string manifest(const std::string& binary)
+// An empty uiBinary: no editors.
+std::string manifest(const std::string& binary, const std::string& uiBinary)
 {
     std::ostringstream out;
     out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
         << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
         << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n";
-    for (const PluginLayout* plugin : velmora::lv2::kPlugins)
+    if (!uiBinary.empty())
+        out << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n";
+    for (const PluginLayout* plugin : velmora::lv2::kPlugins) {
         out << "\n<" << plugin->uri << ">\n"
             << "\ta lv2:Plugin ;\n"
             << "\tlv2:binary <" << binary << "> ;\n"
             << "\trdfs:seeAlso <" << plugin->descriptionFile << "> .\n";
+        if (!uiBinary.empty())
+            out << "\n<" << plugin->uiUri << ">\n"
+                << "\ta ui:X11UI ;\n"
+                << "\tui:binary <" << uiBinary << "> ;\n"
+                << "\trdfs:seeAlso <" << plugin->descriptionFile << "> .\n";
+    }
     for (const PluginLayout* plugin : velmora::lv2::kPlugins)
         for (const product::FactoryPreset& preset : product::kFactoryPresets)
             out << "\n<" << presetUri(*plugin, preset) << ">\n"
@@ -212,14 +249,16 @@ bool writeFile(const std::string& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || !*argv[1] || !*argv[2] || std::strchr(argv[2], '>')) {
-        std::fprintf(stderr, "usage: velmora4_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME\n");
+    const bool withUi = argc == 4;
+    if ((argc != 3 && !withUi) || !*argv[1] || !*argv[2] || std::strchr(argv[2], '>') ||
+        (withUi && (!*argv[3] || std::strchr(argv[3], '>')))) {
+        std::fprintf(stderr, "usage: velmora4_lv2_ttl BUNDLE_DIR BINARY_FILE_NAME [UI_BINARY_FILE_NAME]\n");
         return 2;
     }
     const std::string bundle = argv[1];
-    bool ok = writeFile(bundle + "/manifest.ttl", manifest(argv[2]));
+    bool ok = writeFile(bundle + "/manifest.ttl", manifest(argv[2], withUi ? argv[3] : ""));
     ok = writeFile(bundle + "/" + kPresetFile, presets()) && ok;
     for (const PluginLayout* plugin : velmora::lv2::kPlugins)
-        ok = writeFile(bundle + "/" + plugin->descriptionFile, pluginDescription(*plugin)) && ok;
+        ok = writeFile(bundle + "/" + plugin->descriptionFile, pluginDescription(*plugin, withUi)) && ok;
     return ok ? 0 : 1;
 }

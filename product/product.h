@@ -123,6 +123,9 @@ constexpr std::uint32_t kVst3ProgramId = kVst3ProgramListId;
 constexpr const char* kLv2StereoUri = "urn:larkspire:velmora4";
 constexpr const char* kLv2MonoUri = "urn:larkspire:velmora4:mono";
 constexpr const char* kLv2StateKeyPrefix = "urn:larkspire:velmora4:state#";
+// The editors of the two plug-ins as LV2 UIs.
+constexpr const char* kLv2StereoUiUri = "urn:larkspire:velmora4:ui";
+constexpr const char* kLv2MonoUiUri = "urn:larkspire:velmora4:mono:ui";
 // LV2 versions have a minor and a micro part only, and an odd part or a
 // minor 0 marks a development build that hosts may hide: 1.0.0 is 200.0,
 // 1.2.3 is 204.6.

@@ -42,6 +42,8 @@ test_packages+=(
 if [ "$(dpkg --print-architecture)" = amd64 ]; then
   test_packages+=(libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64 libgl-dev:arm64)
 fi
+# The LV2 editor in a real host: jalv, with a JACK dummy server.
+test_packages+=(jalv jackd2)
 
 case "${1:-all}" in
   main) packages=("${main_packages[@]}") ;;

@@ -23,7 +23,9 @@
 #include "engine/velmora_engine.h"
 #include "lv2/port_layout.h"
 #include "lv2_host.h"
+#include "ported_instance.h"
 #include "reference_streams.h"
+#include "shipped_bundle.h"
 #include "plugin/effect_processor.h"
 #include "product/product.h"
 #include "support/bit_compare.h"
@@ -31,12 +33,6 @@
 #include "support/test_thread.h"
 #include "support/vst_test_host.h"
 
-#ifndef VELMORA_LV2_BUNDLE
-#error "VELMORA_LV2_BUNDLE must name the bundle folder"
-#endif
-#ifndef VELMORA_VST_SO
-#error "VELMORA_VST_SO must name the Linux VST 2.4 plug-in"
-#endif
 
 namespace {
 
@@ -44,34 +40,18 @@ using namespace velmora;
 using lv2::PluginLayout;
 using lv2_test::Change;
 using lv2_test::Channels;
+using lv2_test::Buffers;
 using lv2_test::Instance;
+using lv2_test::PortedInstance;
 using lv2_test::kEnable;
 using lv2_test::UridMap;
+using lv2_test::seed;
+using lv2_test::vstLibrary;
+using lv2_test::world;
 using velmora_test::sameBits;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-lv2_test::World& world()
-{
-    static lv2_test::World w(VELMORA_LV2_BUNDLE);
-    return w;
-}
-
-vst_test::PluginLibrary& vstLibrary()
-{
-    static vst_test::PluginLibrary library(VELMORA_VST_SO);
-    return library;
-}
-
-// Seeds the C library's generator for the next instance, once the world and
-// the VST 2.4 library are loaded, so that nothing else draws in between.
-void seed(unsigned value)
-{
-    world();
-    vstLibrary();
-    std::srand(value);
-}
 
 // ---------------------------------------------------------------- descriptions
 
@@ -169,84 +149,6 @@ const std::vector<Change> kChanges = {
     {12, int(Control::fader), 2.0f}, {15, int(Control::mode), 0.5f}, {15, int(Control::smooth), -0.5f},
 };
 
-enum class Buffers { separate, inPlace, crossed };
-
-void PrintTo(Buffers b, std::ostream* os)
-{
-    *os << (b == Buffers::separate ? "separate" : b == Buffers::inPlace ? "in place" : "crossed");
-}
-
-// An LV2 instance, activated, with its control ports at the defaults; it
-// runs over the input in the given blocks, with the port changes before
-// their blocks, through the given buffer arrangement ("crossed": each
-// output on the other channel's input buffer).
-class PortedInstance {
-public:
-    PortedInstance(const PluginLayout& layout, double rate, UridMap& urids)
-        : layout_(layout), instance_(world(), layout.uri, rate, urids)
-    {
-        for (std::uint32_t i = 0; i < layout.controlCount; ++i)
-            controls_[i] = product::describe(layout.controls[i]).defaultValue;
-        controls_[layout.enablePort()] = 1.0f;
-        if (!instance_)
-            return;
-        for (std::uint32_t i = 0; i <= layout.enablePort(); ++i)
-            instance_.connect(i, &controls_[i]);
-        instance_.activate();
-    }
-    Instance& instance() { return instance_; }
-
-    // Sets a port; a control this plug-in lacks (Pan in mono) is skipped.
-    void set(int control, float value)
-    {
-        if (control == kEnable)
-            controls_[layout_.enablePort()] = value;
-        for (std::uint32_t i = 0; i < layout_.controlCount; ++i)
-            if (int(layout_.controls[i]) == control)
-                controls_[i] = value;
-    }
-
-    Channels run(const Channels& in, const std::vector<std::uint32_t>& blocks, Buffers buffers,
-                 const std::vector<Change>& changes)
-    {
-        const std::size_t frames = in[0].size();
-        const std::uint32_t n = layout_.channels;
-        Channels work = in;
-        Channels out(n, std::vector<float>(frames));
-        std::size_t at = 0;
-        for (std::size_t b = 0; at < frames; ++b) {
-            for (const Change& change : changes)
-                if (change.block == b)
-                    set(change.control, change.value);
-            const std::uint32_t count = lv2_test::blockLength(blocks, b, frames - at);
-            for (std::uint32_t c = 0; c < n; ++c) {
-                float* source = &work[c][at];
-                float* target = &out[c][at];
-                if (buffers == Buffers::inPlace)
-                    target = source;
-                else if (buffers == Buffers::crossed)
-                    target = &work[(c + 1) % n][at];
-                instance_.connect(layout_.inputPort(c), source);
-                instance_.connect(layout_.outputPort(c), target);
-            }
-            instance_.run(count);
-            at += count;
-        }
-        if (buffers == Buffers::inPlace)
-            return work;
-        if (buffers == Buffers::crossed) {
-            for (std::uint32_t c = 0; c < n; ++c)
-                out[c] = work[(c + 1) % n];
-        }
-        return out;
-    }
-
-private:
-    const PluginLayout& layout_;
-    Instance instance_;
-    float controls_[product::kStereoParameterCount + 1];
-};
-
 // Two channels of varied input from two neighbouring signal seeds.
 Channels stereoInput(std::size_t frames, std::uint32_t signalSeed)
 {
@@ -277,7 +179,7 @@ TEST_P(Lv2Streams, MatchTheReferenceBitForBit)
 
     UridMap urids;
     seed(11);
-    PortedInstance plugin(layout, c.rate, urids);
+    PortedInstance plugin(world(), layout, c.rate, urids);
     ASSERT_TRUE(plugin.instance());
     const Channels got = plugin.run(in, c.blocks, c.buffers, kChanges);
 
@@ -318,7 +220,7 @@ TEST_P(Lv2Enable, EnablePortIsTheBypassSwitch)
                                          {9, kEnable, kNaN}, {10, kEnable, 0.3f}};
     UridMap urids;
     seed(5);
-    PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
+    PortedInstance plugin(world(), lv2::kStereoPlugin, 48000.0, urids);
     const Channels got = plugin.run(in, blocks, GetParam(), changes);
 
     seed(5);
@@ -355,7 +257,7 @@ TEST(Lv2Ports, ReactivationStartsTheEngineAfresh)
     const std::vector<Change> settings = {{0, int(Control::fader), 0.7f}, {0, int(Control::smooth), 0.1f}};
     UridMap urids;
     seed(3);
-    PortedInstance plugin(lv2::kStereoPlugin, 44100.0, urids);
+    PortedInstance plugin(world(), lv2::kStereoPlugin, 44100.0, urids);
     plugin.run(in, {256}, Buffers::separate, settings);
     plugin.instance().deactivate();
     seed(8);
@@ -375,7 +277,7 @@ TEST(Lv2Ports, ZeroFramesAndMissingBuffersTakeValuesOnly)
     const Channels in = stereoInput(2048, 61);
     UridMap urids;
     seed(4);
-    PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
+    PortedInstance plugin(world(), lv2::kStereoPlugin, 48000.0, urids);
     std::vector<float> guard(64, 0.125f);
     for (std::uint32_t c = 0; c < 2; ++c) {
         plugin.instance().connect(lv2::kStereoPlugin.inputPort(c), guard.data());
@@ -418,7 +320,7 @@ TEST(Lv2State, SessionRoundTripThroughLilv)
     for (const PluginLayout* layout : lv2::kPlugins) {
         SCOPED_TRACE(layout->uri);
         UridMap urids;
-        PortedInstance first(*layout, 48000.0, urids);
+        PortedInstance first(world(), *layout, 48000.0, urids);
         const float values[] = {0.25f, 0.3f, 0.7f, 0.4f};
         for (std::uint32_t i = 0; i < layout->controlCount; ++i)
             first.set(int(layout->controls[i]), values[int(layout->controls[i])]);
@@ -427,7 +329,7 @@ TEST(Lv2State, SessionRoundTripThroughLilv)
         for (std::uint32_t i = 0; i < layout->controlCount; ++i)
             EXPECT_NE(session.find(keyOf(layout->controls[i])), std::string::npos) << session;
 
-        PortedInstance second(*layout, 48000.0, urids);
+        PortedInstance second(world(), *layout, 48000.0, urids);
         second.instance().run(0);  // the ports at their defaults are taken first
         ASSERT_TRUE(second.instance().restoreSession(session)) << session;
         const lv2_test::StoredState restored = valuesOf(second.instance(), urids);
@@ -448,7 +350,7 @@ TEST(Lv2State, RestoreClampsAndStandsUntilAPortMoves)
     const Channels in = stereoInput(3000, 71);
     UridMap urids;
     seed(6);
-    PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
+    PortedInstance plugin(world(), lv2::kStereoPlugin, 48000.0, urids);
     plugin.set(int(Control::smooth), 0.9f);
     plugin.instance().run(0);
     lv2_test::StoredState state;
@@ -560,7 +462,7 @@ TEST(Lv2Ports, StateSavedWhileTheAudioThreadRuns)
 TEST(Lv2State, BadStateIsRefusedWithNothingChanged)
 {
     UridMap urids;
-    PortedInstance plugin(lv2::kStereoPlugin, 48000.0, urids);
+    PortedInstance plugin(world(), lv2::kStereoPlugin, 48000.0, urids);
     plugin.set(int(Control::fader), 0.6f);
     plugin.instance().run(0);
     const lv2_test::StoredState before = valuesOf(plugin.instance(), urids);

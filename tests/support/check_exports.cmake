@@ -1,7 +1,8 @@
 # Checks a shipped plug-in binary exports exactly the entries its host looks
-# up (EXPECTED, a list; VSTPluginMain and main by default), and a DLL imports
-# nothing but Windows system DLLs (no MinGW runtime).
-#   cmake -DBINARY=path [-DEXPECTED=a;b] [-DOBJDUMP=tool] -P check_exports.cmake
+# up (EXPECTED, a list; VSTPluginMain and main by default), a DLL imports
+# nothing but Windows system DLLs (no MinGW runtime), and a Linux binary
+# needs no library whose name matches UNWANTED (a regular expression).
+#   cmake -DBINARY=path [-DEXPECTED=a;b] [-DOBJDUMP=tool] [-DUNWANTED=regex] -P check_exports.cmake
 if(NOT EXPECTED)
   set(EXPECTED VSTPluginMain main)
 endif()
@@ -28,6 +29,19 @@ if(BINARY MATCHES "\\.dll$")
     list(APPEND names ${n})
   endforeach()
 else()
+  if(UNWANTED)
+    execute_process(COMMAND readelf -d ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "readelf -d ${BINARY} failed")
+    endif()
+    string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" needed "${dynamic}")
+    foreach(line ${needed})
+      string(REGEX REPLACE "Shared library: \\[([^]]+)\\]" "\\1" library "${line}")
+      if(library MATCHES "${UNWANTED}")
+        message(FATAL_ERROR "${BINARY} needs ${library}")
+      endif()
+    endforeach()
+  endif()
   execute_process(COMMAND nm -D --defined-only ${BINARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "nm -D ${BINARY} failed")

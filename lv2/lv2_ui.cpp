@@ -1,0 +1,170 @@
+#include "lv2/lv2_ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <lv2/atom/atom.h>
+
+#include "lv2/x11_child_window.h"
+
+namespace velmora {
+namespace lv2 {
+
+namespace {
+
+const void* feature(const LV2_Feature* const* features, const char* uri)
+{
+    for (const LV2_Feature* const* f = features; f && *f; ++f)
+        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0)
+            return (*f)->data;
+    return nullptr;
+}
+
+editor::Layout editorLayout(const PluginLayout& layout)
+{
+    return layout.channelLayout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
+}
+
+// One window class per binary, apart from the other formats' editors.
+constexpr const char* kWindowClass = "larkspire.Velmora4.LV2";
+
+}  // namespace
+
+Lv2Ui::Lv2Ui(const PluginLayout& layout, LV2UI_Write_Function write, LV2UI_Controller controller,
+             LV2UI_Widget* widget, const LV2_Feature* const* features)
+    : layout_(layout), write_(write), controller_(controller), editor_(editorLayout(layout), *this, kWindowClass)
+{
+    for (std::size_t c = 0; c < product::kControlCount; ++c)
+        values_[c] = product::kControls[c].defaultValue;
+    hostResize_ = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
+    hostTouch_ = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
+    if (const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map))) {
+        scaleFactorKey_ = map->map(map->handle, LV2_UI__scaleFactor);
+        floatType_ = map->map(map->handle, LV2_ATOM__Float);
+    }
+    double scale = 1.0;
+    scaleFrom(static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options)), scale);
+
+    // ui:parent carries the X11 window id as a pointer-sized value.
+    const auto parent = reinterpret_cast<std::uintptr_t>(feature(features, LV2_UI__parent));
+    if (!parent || !write_)
+        return;
+    const ChildWindowFinder children(parent);
+    if (!editor_.open(parent, scale))
+        return;
+    const std::uintptr_t window = children.newChild();
+    if (!window) {
+        editor_.close();
+        return;
+    }
+    if (widget)
+        *widget = reinterpret_cast<LV2UI_Widget>(window);
+    int width = 0, height = 0;
+    editor_.size(width, height);
+    requestResize(width, height);
+}
+
+Lv2Ui::~Lv2Ui() { editor_.close(); }
+
+int Lv2Ui::portOf(int control) const
+{
+    for (std::uint32_t port = 0; port < layout_.controlCount; ++port)
+        if (static_cast<int>(layout_.controls[port]) == control)
+            return static_cast<int>(port);
+    return -1;
+}
+
+void Lv2Ui::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer)
+{
+    if (port >= layout_.controlCount || format != 0 || size != sizeof(float) || !buffer)
+        return;
+    float value;
+    std::memcpy(&value, buffer, sizeof value);
+    if (std::isfinite(value))
+        values_[static_cast<std::size_t>(layout_.controls[port])] = std::clamp(value, 0.0f, 1.0f);
+}
+
+int Lv2Ui::idle()
+{
+    editor_.idle();
+    // Once the editor's window has gone (its parent went away) it offers no
+    // connection to wait on: the UI has closed.
+    return editor_.isOpen() && editor_.eventFd() >= 0 ? 0 : 1;
+}
+
+int Lv2Ui::show()
+{
+    editor_.show();
+    return editor_.isOpen() ? 0 : 1;
+}
+
+int Lv2Ui::hide()
+{
+    editor_.hide();
+    return 0;
+}
+
+int Lv2Ui::resize(int width, int height) { return editor_.setSize(width, height) ? 0 : 1; }
+
+bool Lv2Ui::scaleFrom(const LV2_Options_Option* options, double& scale) const
+{
+    if (!scaleFactorKey_)
+        return false;
+    for (const LV2_Options_Option* o = options; o && o->key; ++o) {
+        if (o->key == scaleFactorKey_ && o->type == floatType_ && o->size == sizeof(float) && o->value) {
+            float value;
+            std::memcpy(&value, o->value, sizeof value);
+            scale = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t Lv2Ui::setOptions(const LV2_Options_Option* options)
+{
+    double scale = 1.0;
+    if (!scaleFrom(options, scale))
+        return LV2_OPTIONS_ERR_BAD_KEY;
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        return LV2_OPTIONS_ERR_BAD_VALUE;
+    editor_.setScale(scale);
+    int width = 0, height = 0;
+    editor_.size(width, height);
+    requestResize(width, height);
+    return LV2_OPTIONS_SUCCESS;
+}
+
+float Lv2Ui::controlValue(int control) const
+{
+    return control >= 0 && control < static_cast<int>(product::kControlCount) ? values_[control] : 0.0f;
+}
+
+void Lv2Ui::touch(int control, bool grabbed)
+{
+    const int port = portOf(control);
+    if (hostTouch_ && hostTouch_->touch && port >= 0)
+        hostTouch_->touch(hostTouch_->handle, static_cast<std::uint32_t>(port), grabbed);
+}
+
+void Lv2Ui::beginGesture(int control) { touch(control, true); }
+void Lv2Ui::endGesture(int control) { touch(control, false); }
+
+void Lv2Ui::performEdit(int control, float value)
+{
+    const int port = portOf(control);
+    if (port < 0 || !std::isfinite(value))
+        return;
+    value = std::clamp(value, 0.0f, 1.0f);
+    values_[control] = value;
+    write_(controller_, static_cast<std::uint32_t>(port), sizeof value, 0, &value);
+}
+
+bool Lv2Ui::requestResize(int width, int height)
+{
+    return hostResize_ && hostResize_->ui_resize && hostResize_->ui_resize(hostResize_->handle, width, height) == 0;
+}
+
+}  // namespace lv2
+}  // namespace velmora

@@ -1,0 +1,85 @@
+#pragma once
+
+// One LV2 UI instance (ui:X11UI): the shared editor embedded in the host's
+// ui:parent window, talking to the plug-in through its control ports only.
+//
+// - port_event moves the editor: a float on a control port is the control's
+//   new value (held to 0..1 for display, as the editor reads plain values);
+//   other ports, other formats and values that are not finite are ignored,
+//   as the plug-in ignores them too.
+// - An edit in the editor is written to the control's port (format 0, one
+//   float) and kept as the shown value, so the editor does not wait for the
+//   host's echo. A gesture is bracketed with ui:touch when the host gives it.
+// - Sizes: the host is told the editor's size through ui:resize after it
+//   opens and whenever the editor asks; the host may resize the editor
+//   through the UI's own resize interface. The scale comes from the
+//   ui:scaleFactor option (and later changes through opts:interface).
+// - Everything runs on the host's UI thread, as LV2 UIs do: the values are
+//   plain floats.
+
+#include <cstdint>
+
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include "editor/editor.h"
+#include "lv2/port_layout.h"
+#include "product/product.h"
+
+namespace velmora {
+namespace lv2 {
+
+class Lv2Ui final : public editor::EditorHost {
+public:
+    // Opens the editor in the ui:parent window and sets *widget to the
+    // editor's own window; isOpen() is false when there is no parent or the
+    // editor cannot open.
+    Lv2Ui(const PluginLayout& layout, LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
+          const LV2_Feature* const* features);
+    ~Lv2Ui();
+    Lv2Ui(const Lv2Ui&) = delete;
+    Lv2Ui& operator=(const Lv2Ui&) = delete;
+
+    bool isOpen() const { return editor_.isOpen(); }
+
+    void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
+    // ui:idleInterface: 0 while the editor is open, 1 once its window has
+    // gone.
+    int idle();
+    // ui:showInterface.
+    int show();
+    int hide();
+    // The UI's ui:resize interface: the host proposes a size.
+    int resize(int width, int height);
+    // opts:interface: a changed ui:scaleFactor.
+    std::uint32_t setOptions(const LV2_Options_Option* options);
+
+    // EditorHost
+    float controlValue(int control) const override;
+    void beginGesture(int control) override;
+    void performEdit(int control, float value) override;
+    void endGesture(int control) override;
+    bool requestResize(int width, int height) override;
+
+private:
+    // The control port of an editor control, or -1 (Pan on mono).
+    int portOf(int control) const;
+    void touch(int control, bool grabbed);
+    // Reads ui:scaleFactor from an option list; false if it holds none.
+    bool scaleFrom(const LV2_Options_Option* options, double& scale) const;
+
+    const PluginLayout& layout_;
+    LV2UI_Write_Function write_;
+    LV2UI_Controller controller_;
+    const LV2UI_Resize* hostResize_ = nullptr;
+    const LV2UI_Touch* hostTouch_ = nullptr;
+    LV2_URID scaleFactorKey_ = 0;
+    LV2_URID floatType_ = 0;
+    float values_[product::kControlCount];
+    editor::Editor editor_;
+};
+
+}  // namespace lv2
+}  // namespace velmora

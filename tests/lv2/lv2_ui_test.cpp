@@ -1,0 +1,534 @@
+// The shipped LV2 UIs through our own host, as an embedding host loads
+// them: lilv finds each plug-in's X11 UI, the UI binary is loaded from the
+// URI lilv gives and instantiated in a window of ours under Xvfb. Checked:
+// the description; the window's place and size at several scales and after
+// the host's resizes; what it shows (screenshots: not blank, each value
+// drawn in its own control, host port changes redrawn); mouse drags through
+// XTest written to the right ports with touch gestures around them, and the
+// plug-in's output with those port values bit for bit as the VST 2.4
+// effect's (or the mono engine's) with the same values set by a host; two
+// UIs at once; refusals; a parent that goes away; and repeated opening and
+// closing (also run under valgrind).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/panel_layout.h"
+#include "lv2/port_layout.h"
+#include "lv2_host.h"
+#include "lv2_ui_host.h"
+#include "ported_instance.h"
+#include "product/product.h"
+#include "reference_streams.h"
+#include "shipped_bundle.h"
+#include "support/bit_compare.h"
+#include "support/editor_parent_window.h"
+#include "support/signals.h"
+#include "support/vst_test_host.h"
+#include "x11_test_window.h"
+
+#ifndef VELMORA_UI_PICTURES
+#error "VELMORA_UI_PICTURES must name the folder for the screenshots"
+#endif
+
+namespace {
+
+using namespace velmora;
+using lv2::PluginLayout;
+using lv2_test::Change;
+using lv2_test::Channels;
+using lv2_test::Picture;
+using lv2_test::UiInstance;
+using lv2_test::UridMap;
+using lv2_test::seed;
+using lv2_test::vstLibrary;
+using lv2_test::world;
+
+lv2_test::TestDisplay& display()
+{
+    static lv2_test::TestDisplay d;
+    return d;
+}
+
+editor::Layout editorLayout(const PluginLayout& layout)
+{
+    return layout.channelLayout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
+}
+
+// Lets the UI take its events and draw, as a host's idle timer does.
+void settle(UiInstance& ui, int rounds = 8)
+{
+    for (int i = 0; i < rounds; ++i) {
+        ui.idle();
+        XSync(display().raw(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+}
+
+// The pointer out of every window, so no control shows a hover.
+void pointerAway() { ASSERT_TRUE(lv2_test::xdotool("mousemove 1270 790")); }
+
+void savePicture(const Picture& p, const std::string& name)
+{
+    const std::string base = std::string(VELMORA_UI_PICTURES) + "/" + name;
+    if (p.writePpm(base + ".ppm"))
+        std::system(("convert " + base + ".ppm " + base + ".png && rm -f " + base + ".ppm").c_str());
+}
+
+// One UI open in a parent window of its own.
+// A host's window at (x, y) of the screen, room for the editor at the scale
+// and for the larger sizes the tests ask for.
+std::uintptr_t hostWindow(EditorParentWindow& window, int x = 0, int y = 0, double scale = 1.0)
+{
+    int width = 0, height = 0;
+    editor::Editor::defaultSize(scale, width, height);
+    return window.create(x, y, std::max(width, 1000), std::max(height, 700)) ? window.handle() : 0;
+}
+
+struct OpenUi {
+    OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0)
+        : parent(hostWindow(window, x, y, scale)), ui(world(), urids, layout.uri, parent, scale)
+    {
+        if (ui)
+            settle(ui);
+    }
+    EditorParentWindow window;
+    std::uintptr_t parent;
+    UiInstance ui;
+};
+
+const PluginLayout* const kLayouts[] = {&lv2::kStereoPlugin, &lv2::kMonoPlugin};
+
+// ---------------------------------------------------------------- description
+
+TEST(Lv2UiDescription, EachPluginHasItsX11UiInTheUiBinary)
+{
+    lv2_test::Node x11 = world().uri(LV2_UI__X11UI);
+    lv2_test::Node required = world().uri(LV2_CORE__requiredFeature);
+    lv2_test::Node notification = world().uri(LV2_UI__portNotification);
+    lv2_test::Node symbol = world().uri(LV2_CORE__symbol);
+    lv2_test::Node index = world().uri(LV2_UI__portIndex);
+    lv2_test::Node pluginProperty = world().uri(LV2_UI__plugin);
+    for (const PluginLayout* layout : kLayouts) {
+        SCOPED_TRACE(layout->uri);
+        LilvUIs* uis = nullptr;
+        const LilvUI* ui = lv2_test::pluginUi(world(), layout->uri, uis);
+        ASSERT_NE(ui, nullptr) << "one UI per plug-in";
+        const LilvNode* uiUri = lilv_ui_get_uri(ui);
+        EXPECT_STREQ(lilv_node_as_uri(uiUri), layout->uiUri);
+        const LilvNode* type = nullptr;
+        EXPECT_TRUE(lilv_ui_is_supported(
+            ui, [](const char* container, const char* uiType) { return unsigned(!std::strcmp(container, uiType)); },
+            x11.node, &type));
+        const std::string binary = lilv_node_as_uri(lilv_ui_get_binary_uri(ui));
+        EXPECT_EQ(binary.substr(binary.rfind('/') + 1), "velmora4_ui.so");
+        lilv_world_load_resource(world().raw(), uiUri);
+
+        LilvNodes* features = lilv_world_find_nodes(world().raw(), uiUri, required.node, nullptr);
+        ASSERT_EQ(lilv_nodes_size(features), 1u);
+        EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(features)), LV2_UI__parent);
+        lilv_nodes_free(features);
+
+        // Every control port is notified, by symbol and index; no other port.
+        std::set<std::pair<std::string, int>> notified, expected;
+        LilvNodes* notes = lilv_world_find_nodes(world().raw(), uiUri, notification.node, nullptr);
+        LILV_FOREACH (nodes, i, notes) {
+            const LilvNode* note = lilv_nodes_get(notes, i);
+            lv2_test::Node s(lilv_world_get(world().raw(), note, symbol.node, nullptr));
+            lv2_test::Node n(lilv_world_get(world().raw(), note, index.node, nullptr));
+            lv2_test::Node p(lilv_world_get(world().raw(), note, pluginProperty.node, nullptr));
+            EXPECT_EQ(p.text(), layout->uri);
+            notified.emplace(s.text(), n ? lilv_node_as_int(n.node) : -1);
+        }
+        lilv_nodes_free(notes);
+        for (std::uint32_t port = 0; port < layout->controlCount; ++port)
+            expected.emplace(product::describe(layout->controls[port]).symbol, int(port));
+        EXPECT_EQ(notified, expected);
+        lilv_uis_free(uis);
+    }
+}
+
+// ---------------------------------------------------------------- window
+
+struct ScaleCase {
+    const PluginLayout* layout;
+    double scale;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << c.layout->uri << " at " << c.scale; }
+
+class Lv2UiWindow : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(Lv2UiWindow, OpensInTheParentAtTheScaledSizeAndTellsTheHost)
+{
+    const ScaleCase& c = GetParam();
+    UridMap urids;
+    OpenUi open(*c.layout, urids, c.scale);
+    ASSERT_TRUE(open.ui);
+    int width = 0, height = 0;
+    editor::Editor::defaultSize(c.scale, width, height);
+    const lv2_test::Geometry g = display().geometry(open.ui.widget());
+    ASSERT_TRUE(g.exists) << "the widget is the editor's window";
+    EXPECT_EQ(g.parent, open.parent);
+    EXPECT_TRUE(g.viewable);
+    EXPECT_EQ(g.width, width);
+    EXPECT_EQ(g.height, height);
+    ASSERT_FALSE(open.ui.record.sizes.empty());
+    EXPECT_EQ(open.ui.record.sizes.back(), std::make_pair(width, height));
+    EXPECT_TRUE(open.ui.record.writes.empty()) << "opening edits nothing";
+
+    pointerAway();
+    settle(open.ui);
+    const Picture picture = display().picture(open.ui.widget());
+    EXPECT_GT(picture.colours(), 64u) << "the editor draws text, knobs and the curve";
+    // Drawn to its corners, not cut off by the host's (black) window.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{0, height - 1},
+                               std::pair{width - 1, height - 1}})
+        EXPECT_NE(picture.at(x, y), 0x000000u) << x << ", " << y;
+    savePicture(picture, std::string(c.layout == &lv2::kMonoPlugin ? "lv2_mono" : "lv2_stereo") + "_at_" +
+                             std::to_string(int(c.scale * 100)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Lv2UiWindow,
+                         ::testing::Values(ScaleCase{&lv2::kStereoPlugin, 1.0}, ScaleCase{&lv2::kMonoPlugin, 1.0},
+                                           ScaleCase{&lv2::kStereoPlugin, 2.0}, ScaleCase{&lv2::kMonoPlugin, 1.5}));
+
+TEST(Lv2UiSize, FollowsTheHostsResizesAndScaleChanges)
+{
+    UridMap urids;
+    OpenUi open(lv2::kStereoPlugin, urids);
+    ASSERT_TRUE(open.ui);
+    struct Step {
+        int width, height;
+    };
+    // The host's proposals: larger, smaller than the minimum, off the aspect.
+    for (const Step step : {Step{900, 540}, Step{100, 60}, Step{1200, 400}}) {
+        int width = step.width, height = step.height;
+        editor::Editor::constrainSize(1.0, width, height);
+        EXPECT_EQ(open.ui.resize(step.width, step.height), 0);
+        settle(open.ui);
+        const lv2_test::Geometry g = display().geometry(open.ui.widget());
+        EXPECT_EQ(g.width, width) << step.width << " x " << step.height;
+        EXPECT_EQ(g.height, height) << step.width << " x " << step.height;
+    }
+    // A new scale factor: the default size at that scale, told to the host.
+    open.ui.resize(600, 360);
+    settle(open.ui);
+    EXPECT_EQ(open.ui.setScale(urids, 2.0f), uint32_t(LV2_OPTIONS_SUCCESS));
+    settle(open.ui);
+    int width = 0, height = 0;
+    editor::Editor::defaultSize(2.0, width, height);
+    EXPECT_EQ(open.ui.record.sizes.back(), std::make_pair(width, height));
+    EXPECT_EQ(display().geometry(open.ui.widget()).width, width);
+    // A factor that is no scale is refused and changes nothing.
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), 0.0f, -2.0f}) {
+        EXPECT_EQ(open.ui.setScale(urids, bad), uint32_t(LV2_OPTIONS_ERR_BAD_VALUE)) << bad;
+        settle(open.ui);
+        EXPECT_EQ(display().geometry(open.ui.widget()).width, width) << bad;
+    }
+
+    // Hidden and shown again through the show interface.
+    EXPECT_EQ(open.ui.hide(), 0);
+    settle(open.ui);
+    EXPECT_FALSE(display().geometry(open.ui.widget()).viewable);
+    EXPECT_EQ(open.ui.show(), 0);
+    settle(open.ui);
+    EXPECT_TRUE(display().geometry(open.ui.widget()).viewable);
+}
+
+// ---------------------------------------------------------------- what it shows
+
+// Where a control's value may show: its own row (Cha/Bus, with the curve,
+// which follows the mode) or its own knob column down to its value texts.
+bool belongsTo(editor::Layout layout, int control, float width, float height, int x, int y)
+{
+    const float k = editor::layoutScale(width, height);
+    const float margin = 3.0f * k;
+    const editor::Rect area = editor::controlArea(layout, control, width, height);
+    const editor::Rect value = editor::valueArea(layout, control, width, height);
+    // The name and the mode's text sit above the dial's area.
+    const editor::Rect own{area.x0 - margin, area.y0 - 16.0f * k, area.x1 + margin, value.y1 + 24.0f * k};
+    if (control == int(Control::mode)) {
+        const editor::Rect curve = editor::curveArea(width, height);
+        const editor::Rect wide{curve.x0 - margin, curve.y0 - margin, curve.x1 + margin, curve.y1 + margin};
+        if (wide.contains(float(x), float(y)))
+            return true;
+    }
+    return own.contains(float(x), float(y));
+}
+
+TEST(Lv2UiPicture, HostPortChangesRedrawEachValueInItsOwnControl)
+{
+    UridMap urids;
+    for (const PluginLayout* layout : kLayouts) {
+        SCOPED_TRACE(layout->uri);
+        OpenUi open(*layout, urids);
+        ASSERT_TRUE(open.ui);
+        pointerAway();
+        for (std::uint32_t port = 0; port < layout->controlCount; ++port)
+            open.ui.portEvent(port, product::describe(layout->controls[port]).defaultValue);
+        settle(open.ui);
+        const Picture base = display().picture(open.ui.widget());
+        ASSERT_GT(base.colours(), 64u);
+
+        for (std::uint32_t port = 0; port < layout->controlCount; ++port) {
+            const int control = int(layout->controls[port]);
+            const float defaultValue = product::describe(layout->controls[port]).defaultValue;
+            SCOPED_TRACE(product::describe(layout->controls[port]).name);
+            open.ui.portEvent(port, defaultValue > 0.5f ? 0.2f : 0.8f);
+            settle(open.ui);
+            const Picture moved = display().picture(open.ui.widget());
+            ASSERT_EQ(moved.width, base.width);
+            const editor::Rect dial = editor::controlDial(editorLayout(*layout), control, float(base.width),
+                                                          float(base.height));
+            bool dialChanged = false, strayChange = false;
+            for (int y = 0; y < base.height; ++y)
+                for (int x = 0; x < base.width; ++x)
+                    if (moved.at(x, y) != base.at(x, y)) {
+                        dialChanged = dialChanged || dial.contains(float(x), float(y));
+                        const bool stray = !belongsTo(editorLayout(*layout), control, float(base.width),
+                                                                float(base.height), x, y);
+                        strayChange = strayChange || stray;
+                    }
+            EXPECT_TRUE(dialChanged) << "the control shows the host's value";
+            EXPECT_FALSE(strayChange) << "no other control moves";
+            if (port == 0)
+                savePicture(moved, std::string(layout == &lv2::kMonoPlugin ? "lv2_mono" : "lv2_stereo") +
+                                       "_mode_from_host");
+            open.ui.portEvent(port, defaultValue);
+            settle(open.ui);
+            EXPECT_TRUE(display().picture(open.ui.widget()) == base) << "back at the default, as before";
+        }
+
+        // What the plug-in ignores moves nothing: the enable port, audio
+        // ports, other formats and sizes, values that are not numbers.
+        const float kNaN = std::numeric_limits<float>::quiet_NaN();
+        open.ui.portEvent(layout->enablePort(), 0.0f);
+        open.ui.portEvent(layout->inputPort(0), 0.7f);
+        open.ui.portEvent(layout->portCount() + 5, 0.7f);
+        open.ui.portEvent(0, 0.7f, urids.map(LV2_ATOM__eventTransfer));
+        open.ui.portEvent(0, 0.7f, 0, 2);
+        open.ui.portEvent(0, kNaN);
+        open.ui.portEvent(1, std::numeric_limits<float>::infinity());
+        settle(open.ui);
+        EXPECT_TRUE(display().picture(open.ui.widget()) == base);
+        // Values beyond the range show as the nearest end.
+        open.ui.portEvent(0, 1.0f);
+        settle(open.ui);
+        const Picture top = display().picture(open.ui.widget());
+        open.ui.portEvent(0, 7.5f);
+        settle(open.ui);
+        EXPECT_TRUE(display().picture(open.ui.widget()) == top);
+        EXPECT_TRUE(open.ui.record.writes.empty()) << "a host's change is not echoed";
+    }
+}
+
+// ---------------------------------------------------------------- mouse
+
+// Drags a control's dial from its centre by (dx, dy) physical pixels in
+// steps, letting the UI take each step; the pointer ends outside.
+void drag(UiInstance& ui, const editor::Rect& dial, int dx, int dy)
+{
+    const lv2_test::Geometry g = display().geometry(ui.widget());
+    const int x = g.rootX + int(dial.centreX()), y = g.rootY + int(dial.centreY());
+    const int steps = 8;
+    ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+    settle(ui, 3);
+    ASSERT_TRUE(lv2_test::xdotool("mousedown 1"));
+    settle(ui, 3);
+    for (int s = 1; s <= steps; ++s) {
+        ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(x + dx * s / steps) + " " +
+                                      std::to_string(y + dy * s / steps)));
+        settle(ui, 2);
+    }
+    ASSERT_TRUE(lv2_test::xdotool("mouseup 1"));
+    settle(ui, 3);
+    pointerAway();
+    settle(ui, 3);
+}
+
+TEST(Lv2UiMouse, DragsWriteThePortsInGesturesAndThePluginFollowsBitForBit)
+{
+    UridMap urids;
+    for (const PluginLayout* layout : kLayouts) {
+        SCOPED_TRACE(layout->uri);
+        OpenUi open(*layout, urids);
+        ASSERT_TRUE(open.ui);
+        const lv2_test::Geometry g = display().geometry(open.ui.widget());
+        std::vector<Change> changes;
+        for (std::uint32_t port = 0; port < layout->controlCount; ++port) {
+            const int control = int(layout->controls[port]);
+            const float start = product::describe(layout->controls[port]).defaultValue;
+            SCOPED_TRACE(product::describe(layout->controls[port]).name);
+            open.ui.record = {};
+            const editor::Rect dial = editor::controlDial(editorLayout(*layout), control, float(g.width),
+                                                          float(g.height));
+            // Cha/Bus drags sideways, a knob up (or down from the top).
+            const int distance = 60;
+            const bool up = start < 0.9f;
+            if (control == int(Control::mode))
+                drag(open.ui, dial, distance, 0);
+            else
+                drag(open.ui, dial, 0, up ? -distance : distance);
+
+            const lv2_test::UiRecord& r = open.ui.record;
+            ASSERT_FALSE(r.writes.empty()) << "the drag reaches the host";
+            for (const lv2_test::PortWrite& w : r.writes) {
+                EXPECT_EQ(w.port, port);
+                EXPECT_EQ(w.size, sizeof(float));
+                EXPECT_EQ(w.format, 0u);
+                EXPECT_TRUE(w.value >= 0.0f && w.value <= 1.0f) << w.value;
+                changes.push_back({changes.size() + 1, control, w.value});
+            }
+            const float last = r.writes.back().value;
+            EXPECT_TRUE(up || control == int(Control::mode) ? last > start : last < start) << last;
+            ASSERT_GE(r.touches.size(), 2u);
+            EXPECT_EQ(r.touches.front().port, port);
+            EXPECT_TRUE(r.touches.front().grabbed);
+            EXPECT_EQ(r.touches.back().port, port);
+            EXPECT_FALSE(r.touches.back().grabbed);
+        }
+
+        // The values the UI wrote, one per block, as the host puts them on
+        // the ports, against a host that sets the same values itself.
+        const bool stereo = layout == &lv2::kStereoPlugin;
+        const std::vector<std::uint32_t> blocks = {256};
+        const std::size_t frames = 256 * (changes.size() + 8);
+        Channels in{velmora_test::varied(frames, 51)};
+        if (stereo)
+            in.push_back(velmora_test::varied(frames, 52));
+        seed(23);
+        lv2_test::PortedInstance plugin(world(), *layout, 48000.0, urids);
+        ASSERT_TRUE(plugin.instance());
+        const Channels got = plugin.run(in, blocks, lv2_test::Buffers::separate, changes);
+        seed(23);
+        const Channels want = stereo ? lv2_test::vstReference(vstLibrary(), in, 48000.0, blocks, changes)
+                                     : lv2_test::monoReference(in, 48000.0, blocks, changes);
+        for (std::size_t ch = 0; ch < want.size(); ++ch)
+            EXPECT_TRUE(velmora_test::sameBits(got[ch], want[ch])) << "channel " << ch;
+    }
+}
+
+// ---------------------------------------------------------------- life cycle
+
+TEST(Lv2UiLifecycle, TwoUisAtOnceKeepApart)
+{
+    UridMap urids;
+    OpenUi stereo(lv2::kStereoPlugin, urids, 1.0, 0, 0);
+    OpenUi mono(lv2::kMonoPlugin, urids, 1.0, 0, 400);
+    ASSERT_TRUE(stereo.ui && mono.ui);
+    EXPECT_NE(stereo.ui.widget(), mono.ui.widget());
+    pointerAway();
+    settle(stereo.ui);
+    settle(mono.ui);
+    const Picture monoBefore = display().picture(mono.ui.widget());
+    const lv2_test::Geometry g = display().geometry(stereo.ui.widget());
+    const editor::Rect fader =
+        editor::controlDial(editor::Layout::Stereo, int(Control::fader), float(g.width), float(g.height));
+    drag(stereo.ui, fader, 0, 50);
+    settle(mono.ui);
+    EXPECT_FALSE(stereo.ui.record.writes.empty());
+    EXPECT_TRUE(mono.ui.record.writes.empty()) << "a drag in one reaches only its own host";
+    EXPECT_TRUE(display().picture(mono.ui.widget()) == monoBefore);
+    mono.ui.portEvent(0, 1.0f);
+    settle(mono.ui);
+    EXPECT_FALSE(display().picture(mono.ui.widget()) == monoBefore) << "both redraw";
+}
+
+TEST(Lv2UiLifecycle, RefusesWithoutAParentOrForAnotherPlugin)
+{
+    UridMap urids;
+    EditorParentWindow window;
+    const std::uintptr_t parent = hostWindow(window);
+    {
+        lv2_test::UiFeatureChoice noParent;
+        noParent.parent = false;
+        UiInstance ui(world(), urids, lv2::kStereoPlugin.uri, parent, 1.0, noParent);
+        EXPECT_TRUE(ui.loaded());
+        EXPECT_FALSE(ui);
+    }
+    for (const char* other : {lv2::kMonoPlugin.uri, "urn:larkspire:another", ""}) {
+        UiInstance ui(world(), urids, lv2::kStereoPlugin.uri, parent, 1.0, {}, other);
+        EXPECT_FALSE(ui) << other;
+    }
+    {
+        // A window id that is no window.
+        UiInstance ui(world(), urids, lv2::kStereoPlugin.uri, 0x7ffffff0u, 1.0);
+        EXPECT_FALSE(ui);
+    }
+    {
+        // Without ui:resize, ui:touch and options the editor still opens at
+        // its default size, and a drag still writes.
+        lv2_test::UiFeatureChoice bare;
+        bare.resize = bare.touch = bare.options = false;
+        UiInstance ui(world(), urids, lv2::kMonoPlugin.uri, parent, 1.0, bare);
+        ASSERT_TRUE(ui);
+        settle(ui);
+        int width = 0, height = 0;
+        editor::Editor::defaultSize(1.0, width, height);
+        EXPECT_EQ(display().geometry(ui.widget()).width, width);
+        drag(ui, editor::controlDial(editor::Layout::Mono, int(Control::smooth), float(width), float(height)), 0,
+             -40);
+        EXPECT_FALSE(ui.record.writes.empty());
+    }
+}
+
+TEST(Lv2UiLifecycle, AParentThatGoesAwayEndsOnlyTheEditor)
+{
+    UridMap urids;
+    for (const bool dragging : {false, true}) {
+        OpenUi open(lv2::kStereoPlugin, urids);
+        ASSERT_TRUE(open.ui);
+        const lv2_test::Geometry g = display().geometry(open.ui.widget());
+        if (dragging) {
+            const editor::Rect dial =
+                editor::controlDial(editor::Layout::Stereo, int(Control::pan), float(g.width), float(g.height));
+            ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(g.rootX + int(dial.centreX())) + " " +
+                                          std::to_string(g.rootY + int(dial.centreY())) + " mousedown 1"));
+            settle(open.ui, 3);
+            ASSERT_TRUE(lv2_test::xdotool("mousemove_relative -- 0 -20"));
+            settle(open.ui, 3);
+        }
+        EXPECT_EQ(open.ui.idle(), 0);
+        open.window.destroy();
+        settle(open.ui);
+        open.ui.portEvent(0, 0.3f);
+        settle(open.ui);
+        EXPECT_EQ(open.ui.idle(), 1) << "the UI tells the host it has closed";
+        if (dragging) {
+            lv2_test::xdotool("mouseup 1");
+            ASSERT_FALSE(open.ui.record.touches.empty());
+            EXPECT_FALSE(open.ui.record.touches.back().grabbed) << "the gesture ends with the window";
+        }
+    }
+    pointerAway();
+}
+
+// Opening and closing 200 times, both plug-ins' UIs, at three scales, the
+// UI loaded and unloaded each time as suil does, and drawing now and then
+// (every frame drawn costs seconds under valgrind, which runs it too).
+TEST(Lv2UiLifecycle, OpensAndClosesRepeatedly)
+{
+    UridMap urids;
+    EditorParentWindow window;
+    const std::uintptr_t parent = hostWindow(window);
+    for (int i = 0; i < 200; ++i) {
+        UiInstance ui(world(), urids, kLayouts[i % 2]->uri, parent, 1.0 + (i % 3) * 0.5);
+        ASSERT_TRUE(ui) << "cycle " << i;
+        ui.portEvent(0, float(i % 5) / 4.0f);
+        if (i % 20 == 0)
+            ui.idle();
+    }
+}
+
+}  // namespace
