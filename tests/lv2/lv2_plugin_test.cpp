@@ -390,10 +390,10 @@ TEST(Lv2Ports, HugeValuesAreHeldToTheRange)
                                           {3, int(Control::fader), 0.0f}};
         UridMap urids;
         seed(8);
-        PortedInstance wildPlugin(*layout, 48000.0, urids);
+        PortedInstance wildPlugin(world(), *layout, 48000.0, urids);
         const Channels got = wildPlugin.run(in, {700}, Buffers::separate, wild);
         seed(8);
-        PortedInstance heldPlugin(*layout, 48000.0, urids);
+        PortedInstance heldPlugin(world(), *layout, 48000.0, urids);
         const Channels want = heldPlugin.run(in, {700}, Buffers::separate, held);
         for (std::size_t ch = 0; ch < want.size(); ++ch) {
             EXPECT_TRUE(sameBits(got[ch], want[ch])) << "channel " << ch;
@@ -545,7 +545,7 @@ TEST(Lv2Presets, ListedAndRestoredThroughLilv)
             UridMap urids;
             LilvState* state = lilv_state_new_from_world(world().raw(), urids.mapData(), preset);
             ASSERT_NE(state, nullptr);
-            PortedInstance plugin(*layout, 48000.0, urids);
+            PortedInstance plugin(world(), *layout, 48000.0, urids);
             for (const Control control : product::kStereoParameters)
                 plugin.set(int(control), 0.3f + 0.1f * float(control));
             plugin.instance().run(0);
@@ -554,7 +554,7 @@ TEST(Lv2Presets, ListedAndRestoredThroughLilv)
             lilv_state_free(state);
             plugin.instance().run(0);
 
-            PortedInstance byHand(*layout, 48000.0, urids);
+            PortedInstance byHand(world(), *layout, 48000.0, urids);
             const float values[] = {mode, 0.5f, 0.5f, 1.0f};
             for (const Control control : product::kStereoParameters)
                 byHand.set(int(control), values[int(control)]);
