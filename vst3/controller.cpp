@@ -174,7 +174,11 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
 // the same values itself.
 tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID tag, Vst::ParamValue value)
 {
-    const tresult result = EditControllerEx1::setParamNormalized(tag, value);
+    // NaN and infinities are ignored, the rest held to 0..1, as in the
+    // processor (the controls and bypass check again themselves).
+    if (!std::isfinite(value))
+        return kResultFalse;
+    const tresult result = EditControllerEx1::setParamNormalized(tag, heldNormalized(tag, value));
     if (result != kResultOk || tag != product::kVst3ProgramId)
         return result;
     const product::FactoryPreset& preset =
@@ -184,6 +188,24 @@ tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID tag, Vst::ParamVa
     if (componentHandler)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
     return result;
+}
+
+Vst::ParamValue Controller::heldNormalized(Vst::ParamID tag, Vst::ParamValue value)
+{
+    if (!std::isfinite(value))
+        return getParamNormalized(tag);
+    return value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value;
+}
+
+tresult PLUGIN_API Controller::getParamStringByValue(Vst::ParamID tag, Vst::ParamValue valueNormalized,
+                                                    Vst::String128 string)
+{
+    return EditControllerEx1::getParamStringByValue(tag, heldNormalized(tag, valueNormalized), string);
+}
+
+Vst::ParamValue PLUGIN_API Controller::normalizedParamToPlain(Vst::ParamID tag, Vst::ParamValue valueNormalized)
+{
+    return EditControllerEx1::normalizedParamToPlain(tag, heldNormalized(tag, valueNormalized));
 }
 
 // The editor, where this build has one (hosts show their generic controls

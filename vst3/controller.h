@@ -20,10 +20,20 @@ public:
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
                                                      Steinberg::Vst::ParamValue value) override;
+    // A host's normalised value, as the processor takes it: held to 0..1;
+    // one that is not a finite number stands for the parameter's current
+    // value (the SDK's program-list parameter would convert it unchecked).
+    Steinberg::tresult PLUGIN_API getParamStringByValue(Steinberg::Vst::ParamID tag,
+                                                        Steinberg::Vst::ParamValue valueNormalized,
+                                                        Steinberg::Vst::String128 string) override;
+    Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID tag,
+                                                                 Steinberg::Vst::ParamValue valueNormalized) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 
 private:
+    Steinberg::Vst::ParamValue heldNormalized(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value);
+
     // The processor's arrangement, as it last told it.
     bool mono_ = false;
 };

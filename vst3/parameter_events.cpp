@@ -51,8 +51,8 @@ bool ParameterEvents::next(ParameterEvent& event)
         event = program_[product::kControlCount - programLeft_--];
         return true;
     }
-    // The earliest next point over the queues; a point that cannot be read
-    // is dropped.
+    // The earliest next point over the queues; a point that cannot be read,
+    // and a program change that is not a finite number, is dropped.
     int best = -1;
     int32 bestOffset = 0;
     Vst::ParamValue bestValue = 0.0;
@@ -61,7 +61,8 @@ bool ParameterEvents::next(ParameterEvent& event)
         while (cursor.at < cursor.points) {
             int32 offset = 0;
             Vst::ParamValue value = 0.0;
-            if (cursor.queue->getPoint(cursor.at, offset, value) == kResultTrue) {
+            if (cursor.queue->getPoint(cursor.at, offset, value) == kResultTrue &&
+                (cursor.id != product::kVst3ProgramId || std::isfinite(value))) {
                 if (best < 0 || offset < bestOffset) {
                     best = c;
                     bestOffset = offset;

@@ -86,6 +86,11 @@ void checkGuiOffer(const Instance& fx)
     const bool createsWithoutLoop = false;
 #endif
     const auto* gui = static_cast<const clap_plugin_gui_t*>(fx.plugin()->get_extension(fx.plugin(), CLAP_EXT_GUI));
+#ifdef VELMORA_TEST_PLUGIN_WITHOUT_EDITOR
+    // Built with the editor's stand-in: no editor is offered.
+    REPORT_CHECK(!gui);
+    return;
+#endif
     if (!REPORT_CHECK(gui))
         return;
     const char* preferred = nullptr;

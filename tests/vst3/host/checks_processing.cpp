@@ -86,7 +86,8 @@ void checkWildValues(HostContext& ctx)
     const std::vector<Change> wild = {{0, 3, -1e30},   {0, 2, 1e30},   {10, 0, 1e300}, {300, 1, -7.0},
                                       {700, 3, 2.5},   {900, 2, -1e300}, {1200, 3, std::nan("")},
                                       {1300, 2, inf},  {1400, 1, -inf}, {2000, 3, 0.7},  {2500, 0, -3.0},
-                                      {3000, 2, 0.25}, {3500, 3, 1e30}};
+                                      {3000, 2, 0.25}, {3500, 3, 1e30}, {1500, kProgramId, std::nan("")},
+                                      {1600, kProgramId, inf}, {1700, kProgramId, -inf}};
     for (bool wide : {false, true}) {
         HostContext::Created created = ctx.create();
         Effect& fx = created.effect;
@@ -129,6 +130,18 @@ void checkWildValues(HostContext& ctx)
         REPORT_CHECK_MSG(controller->getParamNormalized(w.id) == w.after,
                          "parameter " + std::to_string(w.id) + " after " + std::to_string(w.value));
     }
+
+    // The program-change parameter (the SDK's list parameter) gets the same
+    // rule: conversions of wild values are defined, NaN changes nothing.
+    controller->setParamNormalized(kProgramId, 1.0);
+    const Vst::ParamValue lastProgram = controller->normalizedParamToPlain(kProgramId, 1.0);
+    REPORT_CHECK(controller->normalizedParamToPlain(kProgramId, 1e300) == lastProgram);
+    REPORT_CHECK(controller->normalizedParamToPlain(kProgramId, -1e285) == 0.0);
+    REPORT_CHECK(controller->normalizedParamToPlain(kProgramId, std::nan("")) == lastProgram);
+    Vst::String128 text;
+    REPORT_CHECK(controller->getParamStringByValue(kProgramId, -inf, text) == kResultOk);
+    controller->setParamNormalized(kProgramId, std::nan(""));
+    REPORT_CHECK(controller->getParamNormalized(kProgramId) == 1.0);
 }
 
 void checkMono(HostContext& ctx)
