@@ -2,7 +2,9 @@
 // compares every output sample with the literal evaluation of the same
 // input after Ardour's silent pre-roll: the VST 2.4 plug-in, and the LV2
 // stereo plug-in and mono plug-in (one instance per channel, each running
-// the mono engine in extended precision). The VST 3 bundle's render is
+// the mono engine in extended precision); the LV2 plug-ins also with a
+// factory preset chosen from the list Ardour shows, which must render as
+// its values set by hand. The VST 3 bundle's render is
 // compared with our own VST 3 host's render of the same pre-roll and input
 // through the same bundle.
 //
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "product/factory_presets.h"
 #include "product/product.h"
 #include "support/float_wav.h"
 #include "support/literal_reference.h"
@@ -249,14 +252,19 @@ struct Case {
     int rate;
     reference_impl::Params params;
     Format format = Format::vst;
+    const char* preset = nullptr;  // loaded by label in place of setting `params`
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // The values that differ from the defaults, as INDEX=VALUE over the
-// plug-in's own controls (the mono one has no Pan).
-std::string settingsFor(const reference_impl::Params& p, Format format)
+// plug-in's own controls (the mono one has no Pan); or the case's preset.
+std::string settingsFor(const Case& c)
 {
+    if (c.preset)
+        return std::string(" 'preset=") + c.preset + "'";
+    const reference_impl::Params& p = c.params;
+    const Format format = c.format;
     using velmora::Control;
     const reference_impl::Params d;
     const auto valueOf = [](const reference_impl::Params& q, Control c) {
@@ -297,7 +305,8 @@ class ArdourComparison : public ::testing::TestWithParam<Case> {};
 
 // Renders the case's test signal through the plug-in (as render_in_ardour.sh
 // takes it) in Ardour; the input and Ardour's export come back.
-void renderInArdour(const Case& c, const std::string& plugin, Stereo& input, Stereo& rendered)
+void renderInArdour(const Case& c, const std::string& plugin, Stereo& input, Stereo& rendered,
+                    std::string* logOut = nullptr)
 {
     const std::string work = std::string(VELMORA_ARDOUR_WORK) + "/" + c.name;
     ASSERT_EQ(std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "'").c_str()), 0);
@@ -305,7 +314,7 @@ void renderInArdour(const Case& c, const std::string& plugin, Stereo& input, Ste
     ASSERT_TRUE(writeWav(work + "/in.wav", input, c.rate));
 
     const std::string command = std::string("'") + VELMORA_ARDOUR_RENDER + "' " + plugin + " '" +
-        work + "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c.params, c.format) + " > '" + work +
+        work + "/in.wav' '" + work + "/out.wav' '" + work + "'" + settingsFor(c) + " > '" + work +
         "/render.log' 2>&1";
     const int rc = std::system(command.c_str());
     std::string log;
@@ -316,6 +325,8 @@ void renderInArdour(const Case& c, const std::string& plugin, Stereo& input, Ste
             log.append(buf, n);
         std::fclose(f);
     }
+    if (logOut)
+        *logOut = log;
     // Not being able to run Ardour is a failure, never a skip.
     ASSERT_EQ(rc, 0) << "Ardour render failed:\n" << log;
 
@@ -329,9 +340,21 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
 {
     const Case& c = GetParam();
     Stereo input, rendered;
-    renderInArdour(c, pluginArguments(c.format), input, rendered);
+    std::string log;
+    renderInArdour(c, pluginArguments(c.format), input, rendered, &log);
     if (HasFatalFailure())
         return;
+    if (c.preset) {
+        // Ardour's preset list of the plug-in holds every factory preset.
+        const std::string uri =
+            c.format == Format::lv2Mono ? velmora::product::kLv2MonoUri : velmora::product::kLv2StereoUri;
+        for (const velmora::product::FactoryPreset& preset : velmora::product::kFactoryPresets) {
+            const std::string line = std::string("VR PRESET label=\"") + preset.name + "\" uri=" + uri +
+                ":preset:" + preset.key + " ";
+            EXPECT_NE(log.find(line), std::string::npos) << "Ardour does not list " << preset.name << ":\n" << log;
+        }
+        EXPECT_NE(log.find(std::string("VR PRESET loaded ") + c.preset + "\n"), std::string::npos) << log;
+    }
 
     const double rate = c.rate;
     const bool mono = c.format == Format::lv2Mono;
@@ -339,7 +362,7 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     const Stereo want = reference(found.state, c.params, rate, input, input.frames());
     Tally t;
     compare(input, rendered, want, t);
-    std::printf("[%s] rate %d, settings:%s\n", c.name, c.rate, settingsFor(c.params, c.format).c_str());
+    std::printf("[%s] rate %d, settings:%s\n", c.name, c.rate, settingsFor(c).c_str());
     std::printf("[%s] pre-roll found: %zu frames of silence (%zu of %zu candidates match equally well)\n", c.name,
                 found.frames, found.ties, found.candidates);
     std::printf("[%s] %zu samples compared: %zu identical, %zu one ulp apart, %zu with quiet input (<1e-6)\n", c.name,
@@ -372,6 +395,14 @@ reference_impl::Params makeParams(float mode, float smooth, float pan, float fad
     p.smooth = smooth;
     p.pan = pan;
     p.fader = fader;
+    return p;
+}
+
+// The defaults with Cha/Bus set by hand, as each factory preset should be.
+reference_impl::Params defaultsWithMode(float mode)
+{
+    reference_impl::Params p;
+    p.mode = mode;
     return p;
 }
 
@@ -439,7 +470,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"lv2_defaults_48k", 48000, reference_impl::Params{}, Format::lv2Stereo},
                       Case{"lv2_mixed_44k", 44100, makeParams(0.25f, 0.3f, 0.3f, 0.8f), Format::lv2Stereo},
                       Case{"lv2_mono_bus_48k", 48000, makeParams(1.0f, 0.2f, 0.5f, 0.5f), Format::lv2Mono},
-                      Case{"lv2_mono_channel_44k", 44100, makeParams(0.1f, 0.6f, 0.5f, 0.7f), Format::lv2Mono}),
+                      Case{"lv2_mono_channel_44k", 44100, makeParams(0.1f, 0.6f, 0.5f, 0.7f), Format::lv2Mono},
+                      // a preset from Ardour's list against its values by hand
+                      Case{"lv2_preset_bus_48k", 48000, defaultsWithMode(1.0f), Format::lv2Stereo, "Bus"},
+                      Case{"lv2_mono_preset_dry_44k", 44100, defaultsWithMode(0.5f), Format::lv2Mono, "Dry"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 #endif
 

@@ -7,8 +7,10 @@
 #   render_in_ardour.sh PLUGIN.so|PLUGIN.vst3 IN.wav OUT.wav WORK_DIR [INDEX=VALUE ...]
 #   render_in_ardour.sh --lv2 URI BUNDLE.lv2 IN.wav OUT.wav WORK_DIR [INDEX=VALUE ...]
 #
-# INDEX counts the plug-in's controls from 0. WORK_DIR holds the VST scan
-# cache (kept between runs) and a scratch session.
+# INDEX counts the plug-in's controls from 0; a setting preset=LABEL loads
+# the plug-in's preset of that label (as its preset menu would) first.
+# WORK_DIR holds the VST scan cache (kept between runs) and a scratch
+# session.
 # Exit codes: 0 rendered; 2 usage; 3 Ardour missing; 4 scan failed;
 # 5 Ardour failed or crashed (its log is printed).
 set -u -o pipefail

@@ -5,7 +5,9 @@
 -- arg: 1 plug-in type (LXVST, VST3 or LV2)  2 plug-in file (LXVST), bundle
 --      (VST3) or URI (LV2)
 --      3 input WAV (absolute)  4 output folder  5 rate  6 frames
---      7 scratch session folder  8.. INDEX=VALUE parameter settings
+--      7 scratch session folder  8.. INDEX=VALUE parameter settings, or
+--      preset=LABEL to load one of the plug-in's presets (before the
+--      settings)
 -- Lines starting with "VR " are read by the test.
 
 local function report (s)
@@ -27,11 +29,17 @@ local plugin_type = ({ LXVST = ARDOUR.PluginType.LXVST, VST3 = ARDOUR.PluginType
 if not (plugin_type and plugin_id and in_wav and out_dir and rate and frames and session_dir) then
 	fail ("usage: render_session.lua LXVST|VST3|LV2 PLUGIN IN.wav OUT_DIR RATE FRAMES SESSION_DIR [INDEX=VALUE ...]")
 end
-local settings = {}
+local settings, preset_label = {}, nil
 for i = 8, #arg do
 	local index, value = string.match (arg[i], "^(%d+)=([-+0-9.eE]+)$")
-	if not index then fail ("bad parameter setting " .. arg[i]) end
-	settings[#settings + 1] = { tonumber (index), tonumber (value) }
+	local label = string.match (arg[i], "^preset=(.+)$")
+	if index then
+		settings[#settings + 1] = { tonumber (index), tonumber (value) }
+	elseif label then
+		preset_label = label
+	else
+		fail ("bad parameter setting " .. arg[i])
+	end
 end
 
 local block = tonumber (os.getenv ("VR_BLOCK") or "1024")
@@ -116,11 +124,25 @@ Session:master_out ():panner_shell ():set_bypassed (true)
 local insert = proc:to_insert ()
 report (string.format ("INSERT instances=%d in=%d out=%d", insert:get_count (), proc:input_streams ():n_audio (), proc:output_streams ():n_audio ()))
 
+-- the presets Ardour lists for the plug-in (its preset menus), and the one
+-- asked for, loaded into every instance
+local plugin = insert:plugin (0)
+for p in plugin:get_info ():get_presets (false):iter () do
+	report (string.format ('PRESET label="%s" uri=%s user=%s', p.label, p.uri, tostring (p.user)))
+end
+if preset_label then
+	for i = 0, insert:get_count () - 1 do
+		local instance = insert:plugin (i)
+		local record = instance:preset_by_label (preset_label)
+		if not record then fail ("Ardour lists no preset " .. preset_label) end
+		if not instance:load_preset (record) then fail ("Ardour could not load preset " .. preset_label) end
+	end
+	report ("PRESET loaded " .. preset_label)
+end
 for _, s in ipairs (settings) do
 	if not ARDOUR.LuaAPI.set_processor_param (proc, s[1], s[2]) then fail ("Ardour refused parameter " .. s[1] .. " = " .. s[2]) end
 end
 -- the controls' values as Ardour holds them (LV2 counts audio ports too)
-local plugin = insert:plugin (0)
 for i = 0, plugin:parameter_count () - 1 do
 	if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
 		report (string.format ("PARAM %d %.9g", i, ARDOUR.LuaAPI.get_processor_param (proc, i, false)))
