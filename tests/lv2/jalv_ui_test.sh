@@ -17,8 +17,6 @@ for tool in jackd jalv.gtk3 xdotool import compare identify; do
 done
 
 work=$(mktemp -d)
-# A server name of our own, so parallel runs and other JACK users keep apart.
-export JACK_DEFAULT_SERVER="velmora_jalv_$$"
 jack_pid="" jalv_pid=""
 cleanup() {
   [ -n "$jalv_pid" ] && kill "$jalv_pid" 2> /dev/null
@@ -34,8 +32,8 @@ fail() {
   exit 1
 }
 
-jackd -n "$JACK_DEFAULT_SERVER" -r -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jack_pid=$!
+. "$(dirname "$0")/jack_dummy.sh"
+start_jack_dummy "$work/jackd.log"
 xdotool mousemove 1270 790
 
 # jalv gives up when the server is not up yet: try again for a while.
