@@ -18,24 +18,7 @@ for tool in jackd "$host"; do
   command -v "$tool" > /dev/null || { echo "$tool not found" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-jack_pid="" jalv_pid=""
-cleanup() {
-  [ -n "$jalv_pid" ] && kill "$jalv_pid" 2> /dev/null
-  [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- $host:" >&2
-  cat "$work/jalv.log" >&2 2> /dev/null
-  exit 1
-}
-
-. "$(dirname "$0")/jack_dummy.sh"
-start_jack_dummy "$work/jackd.log"
+. "$(dirname "$0")/jalv_session.sh"
 
 # jalv prints the controls once running, as "SYMBOL = VALUE" lines. The
 # console then reads commands until the end of its input and quits; the

@@ -16,24 +16,7 @@ for tool in jackd jalv.gtk3 xdotool import compare identify; do
   command -v "$tool" > /dev/null || { echo "$tool not found" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
-jack_pid="" jalv_pid=""
-cleanup() {
-  [ -n "$jalv_pid" ] && kill "$jalv_pid" 2> /dev/null
-  [ -n "$jack_pid" ] && kill "$jack_pid" 2> /dev/null
-  wait 2> /dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- jalv:" >&2
-  cat "$work/jalv.log" >&2 2> /dev/null
-  exit 1
-}
-
-. "$(dirname "$0")/jack_dummy.sh"
-start_jack_dummy "$work/jackd.log"
+. "$(dirname "$0")/jalv_session.sh"
 xdotool mousemove 1270 790
 
 # jalv gives up when the server is not up yet: try again for a while.
