@@ -345,12 +345,13 @@ TEST_P(ArdourComparison, MatchesEngineAfterPreroll)
     if (HasFatalFailure())
         return;
     if (c.preset) {
-        // Ardour's preset list of the plug-in holds every factory preset.
+        // Ardour's preset list of the plug-in holds every factory preset,
+        // as a factory (not a user) preset.
         const std::string uri =
             c.format == Format::lv2Mono ? velmora::product::kLv2MonoUri : velmora::product::kLv2StereoUri;
         for (const velmora::product::FactoryPreset& preset : velmora::product::kFactoryPresets) {
             const std::string line = std::string("VR PRESET label=\"") + preset.name + "\" uri=" + uri +
-                ":preset:" + preset.key + " ";
+                ":preset:" + preset.key + " user=false\n";
             EXPECT_NE(log.find(line), std::string::npos) << "Ardour does not list " << preset.name << ":\n" << log;
         }
         EXPECT_NE(log.find(std::string("VR PRESET loaded ") + c.preset + "\n"), std::string::npos) << log;
