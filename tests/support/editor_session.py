@@ -26,6 +26,7 @@ installs them).
 import os
 import select
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -84,12 +85,17 @@ class Image:
         moved = sum(1 for p, q in zip(a, b) if max(abs(p[i] - q[i]) for i in range(3)) > tolerance)
         return moved / len(a)
 
-    def save_png(self, path, rect=None):
-        rect = rect or (0, 0, self.width, self.height)
+    def crop(self, rect):
         x0, y0, x1, y1 = (int(v) for v in rect)
         rows = b"".join(self.pixels[(y * self.width + x0) * 3:(y * self.width + x1) * 3] for y in range(y0, y1))
-        ppm = b"P6\n%d %d\n255\n" % (x1 - x0, y1 - y0) + rows
-        subprocess.run(["convert", "ppm:-", "-strip", "png:" + path], input=ppm, check=True)
+        return Image(x1 - x0, y1 - y0, rows)
+
+    def ppm(self):
+        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.pixels
+
+    def save_png(self, path, rect=None):
+        part = self.crop(rect or (0, 0, self.width, self.height))
+        subprocess.run(["convert", "ppm:-", "-strip", "png:" + path], input=part.ppm(), check=True)
 
 
 class VirtualScreen:
@@ -328,6 +334,49 @@ def one_gesture(events, control):
     check(middle and all(e[0] == "value" and e[1] == control for e in middle),
           "only values of %d inside the gesture: %s" % (control, events))
     return [e[2] for e in middle]
+
+
+def serve_screen(command, screen):
+    """Runs COMMAND, a test host that checks an editor itself, and answers
+    its requests for the screen; the host's other output passes through.
+    A request is one line on the host's stdout, answered on its stdin:
+
+        screen shot PATH X0 Y0 X1 Y1 [OX OY ...]
+            the screen's rectangle (X0, Y0)-(X1, Y1) written to PATH as PPM,
+            with Wine's off-screen editors put at the origins (OX, OY) given
+            in the order they were opened (none for a native host);
+        screen xdotool ARG...
+            xdotool run with those arguments;
+
+    each answered "ok" or "fail WHY". Returns COMMAND's exit code."""
+    process = subprocess.Popen(command, env=screen.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    for raw in process.stdout:
+        words = raw.decode(errors="replace").split()
+        if words[:1] != ["screen"]:
+            sys.stdout.buffer.write(raw)
+            sys.stdout.flush()
+            continue
+        try:
+            if words[1:2] == ["shot"] and len(words) >= 7 and len(words) % 2 == 1:
+                numbers = [int(w) for w in words[3:]]
+                pairs = numbers[4:]
+                screen.wine_origins = list(zip(pairs[0::2], pairs[1::2])) if pairs else None
+                with open(words[2], "wb") as out:
+                    out.write(screen.shot().crop(numbers[:4]).ppm())
+            elif words[1:2] == ["xdotool"]:
+                screen.xdotool(*words[2:])
+            else:
+                raise TestFailure("no such request: %s" % " ".join(words))
+            answer = b"ok\n"
+        except (TestFailure, ValueError, OSError, subprocess.CalledProcessError) as failure:
+            answer = b"fail %s\n" % str(failure).encode()
+        try:
+            process.stdin.write(answer)
+            process.stdin.flush()
+        except BrokenPipeError:
+            break
+    process.stdin.close()
+    return process.wait()
 
 
 def main(argv):

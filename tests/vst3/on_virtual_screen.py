@@ -1,6 +1,8 @@
-"""on_virtual_screen.py COMMAND...: runs COMMAND on a virtual X screen of
-its own (Xvfb on a display the server picks itself, as the editor tests'
-support starts it) and exits with COMMAND's exit code."""
+"""on_virtual_screen.py [--serve-screen] COMMAND...: runs COMMAND on a
+virtual X screen of its own (Xvfb on a display the server picks itself, as
+the editor tests' support starts it) and exits with COMMAND's exit code.
+With --serve-screen, COMMAND may ask for screenshots and xdotool input
+(editor_session.serve_screen), as a Windows host under Wine does."""
 
 import os
 import subprocess
@@ -9,8 +11,13 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import editor_session  # noqa: E402
 
-if len(sys.argv) < 2:
-    sys.exit("usage: on_virtual_screen.py COMMAND...")
+serve = sys.argv[1:2] == ["--serve-screen"]
+command = sys.argv[2:] if serve else sys.argv[1:]
+if not command:
+    sys.exit("usage: on_virtual_screen.py [--serve-screen] COMMAND...")
 with editor_session.VirtualScreen() as screen:
-    code = subprocess.run(sys.argv[1:], env=screen.env).returncode
+    if serve:
+        code = editor_session.serve_screen(command, screen)
+    else:
+        code = subprocess.run(command, env=screen.env).returncode
 sys.exit(code if code >= 0 else 128 - code)

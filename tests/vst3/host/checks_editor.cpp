@@ -2,9 +2,9 @@
 // window of ours, driven by our run loop (Linux) or its own messages
 // (Windows); its size, a screenshot that shows the controls at the values
 // the controller holds, the host's changes and a program change redrawn; a
-// mouse drag (xdotool, Linux) reaching the host as one gesture whose
-// values the processor then follows bit for bit; two instances' editors at
-// once; and opening and closing many times with nothing left behind.
+// mouse drag (xdotool) reaching the host as one gesture whose values the
+// processor then follows bit for bit; two instances' editors at once; and
+// opening and closing many times with nothing left behind.
 
 #include <cmath>
 #include <cstdlib>
@@ -62,16 +62,6 @@ bool looksLike(const Picture& picture, float x, float y, Colour colour)
     return std::abs(p[0] - colour.r) < 24 && std::abs(p[1] - colour.g) < 24 && std::abs(p[2] - colour.b) < 24;
 }
 
-// Screenshots read the pixels the screen shows. Under Wine the editor's
-// OpenGL child window is kept off the screen (in a holder window of Wine's
-// own), so neither GDI nor the X server shows its pixels: there the checks
-// look at the window the editor made instead.
-#if defined(_WIN32)
-constexpr bool kPixelsReadable = false;
-#else
-constexpr bool kPixelsReadable = true;
-#endif
-
 // One editor in one window of ours.
 struct OpenEditor {
     Ref<IPlugView> view;
@@ -115,8 +105,6 @@ struct OpenEditor {
 // centre towards it (bus colour right of the centre, channel colour left).
 bool barShows(const OpenEditor& open, const Picture& picture, float value)
 {
-    if (!kPixelsReadable)
-        return open.frame.children() == 1;
     const editor::Rect bar = open.bar();
     const float y = bar.centreY();
     bool fill = true;
@@ -128,10 +116,15 @@ bool barShows(const OpenEditor& open, const Picture& picture, float value)
     return looksLike(picture, open.handleX(value), y, kHandle) && fill && looksLike(picture, open.handleX(away), y, kTrack);
 }
 
-#if !defined(_WIN32)
-// One xdotool command, waited for.
+// One xdotool command, waited for (under Wine the screen's side runs it).
 bool xdotool(const std::vector<std::string>& args)
 {
+#if defined(_WIN32)
+    std::string request = "xdotool";
+    for (const std::string& a : args)
+        request += " " + a;
+    return askScreen(request);
+#else
     std::vector<std::string> all = {"xdotool"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -143,7 +136,22 @@ bool xdotool(const std::vector<std::string>& args)
         return false;
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#endif
 }
+
+// The pointer to (x, y) of the editor's window.
+bool pointerTo(const OpenEditor& open, float x, float y)
+{
+#if defined(_WIN32)
+    const POINT at = open.frame.origin();
+    return xdotool({"mousemove", std::to_string(at.x + int(x)), std::to_string(at.y + int(y))});
+#else
+    return xdotool({"mousemove", "--window", std::to_string(open.frame.windowId()), std::to_string(int(x)),
+                    std::to_string(int(y))});
+#endif
+}
+
+#if !defined(_WIN32)
 
 std::size_t openFileDescriptors()
 {
@@ -196,9 +204,9 @@ void checkEditor(HostContext& ctx)
     // Drawn, at the controller's values.
     Picture shown = open.frame.screenshot();
     REPORT_CHECK(shown.width == defaultWidth && shown.height == defaultHeight);
-    REPORT_CHECK_MSG(!kPixelsReadable || shown.colours() > 50, std::to_string(shown.colours()) + " colours");
+    REPORT_CHECK_MSG(shown.colours() > 50, std::to_string(shown.colours()) + " colours");
     REPORT_CHECK(barShows(open, shown, 0.0f));
-    if (!ctx.outputDir.empty() && kPixelsReadable)
+    if (!ctx.outputDir.empty())
         REPORT_CHECK(shown.write(ctx.outputDir + "/vst3_editor.ppm"));
 
     // The host's changes and a program change move the controls.
@@ -213,21 +221,19 @@ void checkEditor(HostContext& ctx)
     REPORT_CHECK_MSG(barShows(open, open.frame.screenshot(), 1.0f), "program Bus");
     REPORT_CHECK(handler.calls.empty());  // none of these is an edit
 
-#if !defined(_WIN32)
     // A drag along the bar from the handle: one gesture, values on the way,
     // the controller following; then the processor fed those values.
     controller->setParamNormalized(0, 0.0);
     open.frame.run(200);
-    const std::string window = std::to_string(open.frame.windowId());
     const float y = open.bar().centreY();
     const float from = open.handleX(0.0f), to = open.handleX(0.75f);
-    REPORT_CHECK(xdotool({"mousemove", "--window", window, std::to_string(int(from)), std::to_string(int(y))}));
+    REPORT_CHECK(pointerTo(open, from, y));
     open.frame.run(150);
     REPORT_CHECK(xdotool({"mousedown", "1"}));
     open.frame.run(150);
     for (int step = 1; step <= 10; ++step) {
         const float x = from + (to - from) * static_cast<float>(step) / 10.0f;
-        xdotool({"mousemove", "--window", window, std::to_string(int(x)), std::to_string(int(y))});
+        pointerTo(open, x, y);
         open.frame.run(60);
     }
     REPORT_CHECK(xdotool({"mouseup", "1"}));
@@ -257,7 +263,6 @@ void checkEditor(HostContext& ctx)
             REPORT_CHECK(sameStreams(hostRun(streamed.effect, in, {256}, changes), reference.run(rate, in, {256}, changes)));
         }
     }
-#endif
 
     // Resizing within the limits keeps the aspect; the host's size is taken.
     ViewRect wide(0, 0, 3 * defaultWidth, defaultHeight);
@@ -338,16 +343,14 @@ void checkEditorMono(HostContext& ctx)
         const editor::Rect dial = editor::controlDial(layout, control, float(open.width), float(open.height));
         return std::pair<float, float>(dial.centreX(), dial.centreY() + 0.6f * (dial.y1 - dial.y0) * 0.5f);
     };
-    if (kPixelsReadable) {
-        // Smooth's and Fader's knobs where the mono layout puts them, none
-        // where the stereo one has Pan.
-        for (int control : {1, 3}) {
-            const auto at = below(editor::Layout::Mono, control);
-            REPORT_CHECK_MSG(looksLike(picture, at.first, at.second, kKnob), std::to_string(control));
-        }
-        const auto pan = below(editor::Layout::Stereo, 2);
-        REPORT_CHECK(looksLike(picture, pan.first, pan.second, kBackground));
+    // Smooth's and Fader's knobs where the mono layout puts them, none
+    // where the stereo one has Pan.
+    for (int control : {1, 3}) {
+        const auto at = below(editor::Layout::Mono, control);
+        REPORT_CHECK_MSG(looksLike(picture, at.first, at.second, kKnob), std::to_string(control));
     }
+    const auto pan = below(editor::Layout::Stereo, 2);
+    REPORT_CHECK(looksLike(picture, pan.first, pan.second, kBackground));
     open.close();
 
     // Back to stereo: four controls again.
@@ -357,10 +360,7 @@ void checkEditorMono(HostContext& ctx)
     if (!REPORT_CHECK(again.open(fx.controller())))
         return;
     again.frame.run(400);
-    if (kPixelsReadable) {
-        const auto pan = below(editor::Layout::Stereo, 2);
-        REPORT_CHECK(looksLike(again.frame.screenshot(), pan.first, pan.second, kKnob));
-    }
+    REPORT_CHECK(looksLike(again.frame.screenshot(), pan.first, pan.second, kKnob));
 }
 
 void checkEditorCycles(HostContext& ctx, int cycles)

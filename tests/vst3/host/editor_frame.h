@@ -4,11 +4,16 @@
 // attached to (on Windows the tests' support/editor_parent_window.h), the IPlugFrame
 // that resizes it, and on Linux the IRunLoop that drives the view (the fds
 // and timers it registers, run by poll()). Screenshots come from the window
-// as the screen shows it.
+// as the screen shows it; under Wine, where the editor's OpenGL child window
+// is kept off the screen in a holder window of Wine's own (so neither GDI
+// nor the X server shows its pixels there), the screen's side of the test
+// takes them and gives the input (editor_session.py, serve_screen).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,27 @@ struct Picture {
         std::sort(seen.begin(), seen.end());
         return static_cast<std::size_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
     }
+    // An 8-bit binary PPM as this host and the screen's side write it;
+    // empty when it cannot be read.
+    static Picture read(const std::string& path)
+    {
+        Picture picture;
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return picture;
+        int width = 0, height = 0, maximum = 0;
+        if (std::fscanf(file, "P6 %d %d %d", &width, &height, &maximum) == 3 && maximum == 255 && width > 0 &&
+            height > 0 && std::fgetc(file) != EOF) {
+            std::vector<unsigned char> rgb(3 * static_cast<std::size_t>(width) * height);
+            if (std::fread(rgb.data(), 1, rgb.size(), file) == rgb.size()) {
+                picture.width = width;
+                picture.height = height;
+                picture.rgb.swap(rgb);
+            }
+        }
+        std::fclose(file);
+        return picture;
+    }
     // Binary PPM, which ImageMagick turns into a PNG.
     bool write(const std::string& path) const
     {
@@ -61,6 +87,18 @@ struct Picture {
         return std::fclose(file) == 0 && ok;
     }
 };
+
+#if defined(_WIN32)
+// One request to the screen's side of the test, a line on stdout; true
+// when it answered "ok" on stdin.
+inline bool askScreen(const std::string& request)
+{
+    std::printf("screen %s\n", request.c_str());
+    std::fflush(stdout);
+    char answer[512];
+    return std::fgets(answer, sizeof answer, stdin) && std::strncmp(answer, "ok", 2) == 0;
+}
+#endif
 
 class EditorFrame : public IPlugFrame
 #if !defined(_WIN32)
@@ -102,8 +140,27 @@ public:
 
 #if defined(_WIN32)
     // A window of this client size, its left edge at x on the screen.
-    bool openWindow(int width, int height, int x = 0) { return window_.create(x, 0, width, height); }
-    void closeWindow() { window_.destroy(); }
+    bool openWindow(int width, int height, int x = 0)
+    {
+        closeWindow();
+        if (!window_.create(x, 0, width, height))
+            return false;
+        opened().push_back(this);
+        return true;
+    }
+    void closeWindow()
+    {
+        window_.destroy();
+        opened().erase(std::remove(opened().begin(), opened().end(), this), opened().end());
+    }
+    ~EditorFrame() { closeWindow(); }
+    // Where the window's client area is on the screen.
+    POINT origin() const
+    {
+        POINT origin{0, 0};
+        ClientToScreen(window_.hwnd(), &origin);
+        return origin;
+    }
     void* parent() const { return window_.hwnd(); }
     void resizeWindow(int width, int height) { window_.resize(width, height); }
     std::size_t children() const
@@ -124,40 +181,33 @@ public:
     }
     std::size_t handlers() const { return 0; }
     std::size_t timers() const { return 0; }
-    // The client area as the screen shows it.
+    // The client area as the screen shows it, with the editors of every
+    // window open (oldest first, as Wine made their OpenGL windows) where
+    // their windows are.
     Picture screenshot() const
     {
-        Picture picture;
         RECT client;
         GetClientRect(window_.hwnd(), &client);
-        POINT origin{0, 0};
-        ClientToScreen(window_.hwnd(), &origin);
-        picture.width = client.right;
-        picture.height = client.bottom;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.width, picture.height);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, picture.width, picture.height, screen, origin.x, origin.y, SRCCOPY);
-        SelectObject(memory, old);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = picture.width;
-        info.bmiHeader.biHeight = -picture.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        std::vector<unsigned char> bgra(static_cast<std::size_t>(picture.width) * picture.height * 4);
-        GetDIBits(memory, bitmap, 0, static_cast<UINT>(picture.height), bgra.data(), &info, DIB_RGB_COLORS);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-        for (std::size_t i = 0; i < bgra.size(); i += 4)
-            picture.rgb.insert(picture.rgb.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
+        const POINT at = origin();
+        const std::string path = "vst3_editor_shot_" + std::to_string(GetCurrentProcessId()) + ".ppm";
+        std::string request = "shot " + path + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
+                              std::to_string(at.x + client.right) + " " + std::to_string(at.y + client.bottom);
+        for (const EditorFrame* frame : opened())
+            request += " " + std::to_string(frame->origin().x) + " " + std::to_string(frame->origin().y);
+        Picture picture;
+        if (askScreen(request))
+            picture = Picture::read(path);
+        std::remove(path.c_str());
         return picture;
     }
 
 private:
+    // The frames whose windows are open, in the order opened.
+    static std::vector<const EditorFrame*>& opened()
+    {
+        static std::vector<const EditorFrame*> frames;
+        return frames;
+    }
     EditorParentWindow window_;
 #else
     // A connection of the host's own, to look at the windows.
