@@ -417,6 +417,13 @@ void Editor::idle()
 #endif
 }
 
+std::uintptr_t Editor::nativeWindow() const
+{
+    if (!view_ || view_->lost || !view_->view)
+        return 0;
+    return static_cast<std::uintptr_t>(puglGetNativeView(view_->view));
+}
+
 int Editor::eventFd() const
 {
 #ifdef _WIN32

@@ -73,6 +73,9 @@ public:
     // The X11 connection's file descriptor for a host's run loop, -1 when
     // closed or on Windows.
     int eventFd() const;
+    // The editor's own window in the parent (an X11 Window id or an HWND),
+    // for hosts that take it as the plug-in's widget; 0 when closed.
+    std::uintptr_t nativeWindow() const;
 
     // The host's scale factor (1 = 100 %); the size follows it.
     void setScale(double scale);

@@ -28,6 +28,7 @@ void Editor::close() { view_.reset(); }
 bool Editor::isOpen() const { return false; }
 void Editor::idle() {}
 int Editor::eventFd() const { return -1; }
+std::uintptr_t Editor::nativeWindow() const { return 0; }
 
 void Editor::setScale(double scale) { rescale(scale); }
 

@@ -6,7 +6,6 @@
 
 #include <lv2/atom/atom.h>
 
-#include "lv2/x11_child_window.h"
 
 namespace velmora {
 namespace lv2 {
@@ -50,10 +49,9 @@ Lv2Ui::Lv2Ui(const PluginLayout& layout, LV2UI_Write_Function write, LV2UI_Contr
     const auto parent = reinterpret_cast<std::uintptr_t>(feature(features, LV2_UI__parent));
     if (!parent || !write_)
         return;
-    const ChildWindowFinder children(parent);
     if (!editor_.open(parent, scale))
         return;
-    const std::uintptr_t window = children.newChild();
+    const std::uintptr_t window = editor_.nativeWindow();
     if (!window) {
         editor_.close();
         return;
