@@ -1,11 +1,11 @@
 #include "lv2/lv2_ui.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include <lv2/atom/atom.h>
 
+#include "plugin/control_value.h"
 
 namespace velmora {
 namespace lv2 {
@@ -79,8 +79,10 @@ void Lv2Ui::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t form
         return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
-    if (std::isfinite(value))
-        values_[static_cast<std::size_t>(layout_.controls[port])] = std::clamp(value, 0.0f, 1.0f);
+    const Control control = layout_.controls[port];
+    float held;
+    if (acceptHostValue(control, value, held))
+        values_[static_cast<std::size_t>(control)] = held;
 }
 
 int Lv2Ui::idle()
@@ -152,9 +154,8 @@ void Lv2Ui::endGesture(int control) { touch(control, false); }
 void Lv2Ui::performEdit(int control, float value)
 {
     const int port = portOf(control);
-    if (port < 0 || !std::isfinite(value))
+    if (port < 0 || !acceptHostValue(static_cast<Control>(control), value, value))
         return;
-    value = std::clamp(value, 0.0f, 1.0f);
     values_[control] = value;
     write_(controller_, static_cast<std::uint32_t>(port), sizeof value, 0, &value);
 }
