@@ -54,6 +54,14 @@ stage="$build/stage"
 mkdir -p "$stage" "$dist"
 # Earlier artifacts go; nothing else in the folder is touched.
 rm -f "$dist"/velmora4_*.deb "$dist"/Velmora4-*.tar.gz "$dist"/Velmora4-*.zip "$dist"/Velmora4-*.exe "$dist/SHA256SUMS"
+
+# The user's guide and the pictures it shows, into a folder of its own.
+copy_guide() {  # <folder>
+  mkdir -p "$1"
+  cp "$root/docs/guide.md" "$1/"
+  grep -o '](\([^)]*\.png\))' "$root/docs/guide.md" | sed 's/^](//; s/)$//' | sort -u |
+    while read -r picture; do cp "$root/docs/$picture" "$1/"; done
+}
 DESTDIR="$stage/amd64" cmake --install "$build" >/dev/null
 DESTDIR="$stage/arm64" cmake --install "$build/arm64/build" --prefix /usr >/dev/null
 # The native install also carries the Windows and arm64 builds: each goes
@@ -131,7 +139,8 @@ build_deb() {  # <arch>
   sed "s|@MAINTAINER@|$maintainer|" "$here/copyright.in" > "$doc/copyright"
   debian_changelog | gzip -n -9 > "$doc/changelog.gz"
   cp "$root/README.md" "$root/THIRD-PARTY.md" "$doc/"
-  gzip -n -9 "$doc/README.md" "$doc/THIRD-PARTY.md"
+  copy_guide "$doc/guide"
+  gzip -n -9 "$doc/README.md" "$doc/THIRD-PARTY.md" "$doc/guide/guide.md"
   gzip -n -9 "$pkg/usr/share/man/man1/velmora4.1"
   # Depends from the libraries the binaries link, through the shlibs of
   # the installed packages of that architecture (multiarch for arm64).
@@ -169,6 +178,7 @@ build_tarball() {  # <arch> <machine name>
   rm -rf "$stage/tar-$1"; mkdir -p "$folder"
   cp -R "$stage/$1/usr/." "$folder/"
   cp "$here/install.sh" "$root/LICENSE" "$root/THIRD-PARTY.md" "$root/README.md" "$root/CHANGELOG.md" "$folder/"
+  copy_guide "$folder/guide"
   normalize "$folder"
   tar_gz "$dist/$name.tar.gz" "$stage/tar-$1" "$name"
 }
@@ -184,6 +194,7 @@ cp "$stage/windows-build/clap/Velmora4.clap" "$win/CLAP/"
 sed "s/\$/\r/" "$root/LICENSE" > "$win/LICENSE.txt"
 cp "$root/THIRD-PARTY.md" "$win/"
 sed -e "s/@VERSION@/$version/g" -e "s/\$/\r/" "$here/README-windows.txt" > "$win/README.txt"
+copy_guide "$win/Guide"
 normalize "$win"
 (cd "$stage/windows" && find "Velmora4-$version-windows" | sort |
   zip -X -D -9 -q "$dist/Velmora4-$version-windows.zip" -@)
