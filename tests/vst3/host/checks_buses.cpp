@@ -1,8 +1,8 @@
 // Buses a host leaves out. An input bus the host switched off, or one
 // without channel pointers (or with fewer channels than the arrangement),
 // is silence: the output is the engine's for a zero input, bit for bit,
-// and the engine runs on from there. Without an output the changes still
-// apply and nothing is written.
+// and the engine runs on from there; switched on again, the input is read.
+// Without an output the changes still apply and nothing is written.
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +95,7 @@ void missingInputRuns(HostContext& ctx, bool mono)
         if (!REPORT_CHECK(fx.start(rate, sizeof(Sample) == 8 ? Vst::kSample64 : Vst::kSample32, 512)))
             return;
 
-        const std::size_t total = kBlock * (blocks.size() + (off ? 0 : 1));
+        const std::size_t total = kBlock * (blocks.size() + 1);
         Channels<Sample> got(static_cast<std::size_t>(channels), std::vector<Sample>(total, nan));
         Channels<float> fed(static_cast<std::size_t>(channels), std::vector<float>(total, 0.0f));
         std::vector<Change> changes;
@@ -129,46 +129,50 @@ void missingInputRuns(HostContext& ctx, bool mono)
             REPORT_CHECK_MSG(processBuses<Sample>(fx, inputs, numInputs, &out, 1, kBlock, &queue) == kResultOk,
                              kind + ", " + block.what);
         }
-        if (!off) {
+        const std::size_t at = blocks.size() * kBlock;
+        std::vector<Sample> given[2];
+        Sample* ins[2] = {};
+        Sample* outs[2] = {};
+        for (int32 c = 0; c < channels; ++c) {
+            given[c].assign(noise[static_cast<std::size_t>(c)].begin(), noise[static_cast<std::size_t>(c)].end());
+            ins[c] = given[c].data();
+        }
+        Vst::AudioBusBuffers in = busOf(ins, channels);
+        if (off) {
+            // Switched on again (while inactive, as hosts switch buses): the
+            // input is read again.
+            fx.deactivate();
+            REPORT_CHECK(fx.component()->activateBus(Vst::kAudio, Vst::kInput, 0, true) == kResultTrue &&
+                         fx.start(rate, sizeof(Sample) == 8 ? Vst::kSample64 : Vst::kSample32, 512));
+        } else {
             // Without an output: refused, the change applies (from the next
             // block's start), nothing is written and the engine stands.
-            std::vector<Sample> given[2], held[2];
-            Sample* ins[2] = {};
-            Sample* outs[2] = {};
-            for (int32 c = 0; c < channels; ++c) {
-                given[c].assign(noise[static_cast<std::size_t>(c)].begin(), noise[static_cast<std::size_t>(c)].end());
-                held[c].assign(kBlock, nan);
-                ins[c] = given[c].data();
-                outs[c] = held[c].data();
-            }
+            std::vector<Sample> held(kBlock, nan);
+            outs[0] = held.data();
             outs[channels - 1] = nullptr;
-            Vst::AudioBusBuffers in = busOf(ins, channels);
             Vst::AudioBusBuffers out = busOf(outs, channels);
             vst3_test::ParameterChanges queue;
             queue.add(3, 7, 0.45);
-            const std::size_t at = blocks.size() * kBlock;
             changes.push_back({static_cast<std::uint32_t>(at), 3, 0.45});
             REPORT_CHECK_MSG(processBuses<Sample>(fx, &in, 1, &out, 1, kBlock, &queue) != kResultOk, kind + ", no output");
             REPORT_CHECK_MSG(processBuses<Sample>(fx, &in, 1, nullptr, 0, kBlock, &queue) != kResultOk,
                              kind + ", no output bus");
-            bool untouched = true;
-            for (int32 c = 0; c + 1 < channels; ++c)
-                untouched = untouched && std::all_of(held[c].begin(), held[c].end(), [](Sample s) { return std::isnan(s); });
-            REPORT_CHECK_MSG(untouched, kind + ", no output: nothing written");
-
-            // Then a block with its input: the engine goes on from the
-            // silent blocks.
-            for (int32 c = 0; c < channels; ++c) {
-                outs[c] = got[static_cast<std::size_t>(c)].data() + at;
-                std::copy(noise[static_cast<std::size_t>(c)].begin(), noise[static_cast<std::size_t>(c)].end(),
-                          fed[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(at));
-            }
-            out = busOf(outs, channels);
-            vst3_test::ParameterChanges last;
-            last.add(0, 30, 0.2);
-            changes.push_back({static_cast<std::uint32_t>(at) + 30, 0, 0.2});
-            REPORT_CHECK_MSG(processBuses<Sample>(fx, &in, 1, &out, 1, kBlock, &last) == kResultOk, kind + ", input back");
+            REPORT_CHECK_MSG(std::all_of(held.begin(), held.end(), [](Sample s) { return std::isnan(s); }),
+                             kind + ", no output: nothing written");
         }
+        // Then a block with its input: the engine goes on from the silent
+        // blocks.
+        for (int32 c = 0; c < channels; ++c) {
+            outs[c] = got[static_cast<std::size_t>(c)].data() + at;
+            std::copy(noise[static_cast<std::size_t>(c)].begin(), noise[static_cast<std::size_t>(c)].end(),
+                      fed[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        Vst::AudioBusBuffers out = busOf(outs, channels);
+        vst3_test::ParameterChanges last;
+        last.add(0, 30, 0.2);
+        changes.push_back({static_cast<std::uint32_t>(at) + 30, 0, 0.2});
+        REPORT_CHECK_MSG(processBuses<Sample>(fx, &in, 1, &out, 1, kBlock, &last) == kResultOk, kind + ", input back");
+
         Reference reference(created.draws, mono);
         const std::vector<std::uint32_t> cuts = {static_cast<std::uint32_t>(kBlock)};
         const Channels<Sample> want = reference.run(rate, widened<Sample>(fed), cuts, changes);
