@@ -220,18 +220,27 @@ clap_process_status ClapEffect::process(const clap_plugin_t* plugin, const clap_
     if (!process || !self.active_)
         return CLAP_PROCESS_ERROR;
     const std::uint32_t channels = self.processor_.channels();
-    if (process->frames_count > 0 && process->audio_inputs_count >= 1 && process->audio_outputs_count >= 1 &&
-        process->audio_inputs && process->audio_outputs && process->audio_inputs[0].channel_count == channels &&
+    if (process->frames_count > 0 && process->audio_outputs_count >= 1 && process->audio_outputs &&
         process->audio_outputs[0].channel_count == channels) {
-        const clap_audio_buffer_t& in = process->audio_inputs[0];
         clap_audio_buffer_t& out = process->audio_outputs[0];
-        if (allChannels(in.data64, channels) && allChannels(out.data64, channels)) {
-            out.constant_mask = 0;
-            return self.run<double>(*process, in.data64, out.data64);
-        }
-        if (allChannels(in.data32, channels) && allChannels(out.data32, channels)) {
-            out.constant_mask = 0;
-            return self.run<float>(*process, in.data32, out.data32);
+        const clap_audio_buffer_t* in =
+            process->audio_inputs_count >= 1 && process->audio_inputs ? &process->audio_inputs[0] : nullptr;
+        // An input with more channels than the port has is refused below;
+        // one that is missing, has fewer channels or lacks a channel pointer
+        // in the output's sample size is silence.
+        if (!in || in->channel_count <= channels) {
+            const bool inputFits = in && in->channel_count == channels;
+            const bool out64 = allChannels(out.data64, channels), out32 = allChannels(out.data32, channels);
+            if (out64 || out32)
+                out.constant_mask = 0;
+            if (out64 && inputFits && allChannels(in->data64, channels))
+                return self.run<double>(*process, in->data64, out.data64);
+            if (out32 && inputFits && allChannels(in->data32, channels))
+                return self.run<float>(*process, in->data32, out.data32);
+            if (out64)
+                return self.run<double>(*process, nullptr, out.data64);
+            if (out32)
+                return self.run<float>(*process, nullptr, out.data32);
         }
     }
     // No frames, or buffers the plug-in cannot use: the events still apply,
@@ -247,7 +256,10 @@ clap_process_status ClapEffect::run(const clap_process_t& process, const Sample*
 {
     HostEvents hostEvents(process.in_events, kind_);
     EditsThenHost events(edits_, kind_, process.out_events, hostEvents);
-    processor_.process(inputs, outputs, process.frames_count, events);
+    if (inputs)
+        processor_.process(inputs, outputs, process.frames_count, events);
+    else
+        processor_.processSilentInput(outputs, process.frames_count, events);
     return CLAP_PROCESS_CONTINUE;
 }
 

@@ -101,6 +101,7 @@ private:
     static void onFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
     static void onTimer(const clap_plugin_t* plugin, clap_id timer);
 
+    // One block; without inputs (null), a block of a silent input.
     template <typename Sample>
     clap_process_status run(const clap_process_t& process, const Sample* const* inputs, Sample* const* outputs);
 

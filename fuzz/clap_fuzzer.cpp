@@ -4,7 +4,8 @@
 // streams that stop short, fail or claim more bytes than asked, saves into
 // failing streams, texts to values and back with any buffer size, resets).
 // After every call: parameter values stay within 0..1, processed output is
-// finite (the input is), and a refused state changes nothing.
+// finite (the input is), an output with all its channels is written
+// whatever the input, and a refused state changes nothing.
 #include <clap/clap.h>
 
 #include <algorithm>
@@ -196,6 +197,17 @@ void process(Plugin& p, FuzzInput& in, std::uint32_t frames, std::uint8_t shape)
     call.in_events = in.take<std::uint8_t>() % 8 == 0 ? nullptr : events.list();
     call.out_events = &kOutput;
     const clap_process_status status = p.plugin->process(p.plugin, &call);
+    // An output with every channel of the port is always written, whatever
+    // the input (a missing one is silence).
+    clap_audio_port_info_t port{};
+    if (frames > 0 && p.ports->get(p.plugin, 0, false, &port) && outBuffer.channel_count == port.channel_count &&
+        port.channel_count <= channels) {
+        bool writable = true;
+        for (std::uint32_t c = 0; c < port.channel_count; ++c)
+            writable = writable && outPointers[c] != nullptr;
+        if (writable)
+            require(status == CLAP_PROCESS_CONTINUE);
+    }
     if (status == CLAP_PROCESS_CONTINUE && frames > 0) {
         for (std::uint32_t c = 0; c < channels; ++c)
             require(fuzz_checks::allFinite(outPointers[c] ? outPointers[c] : inputs[c].data(), frames));

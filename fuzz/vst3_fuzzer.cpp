@@ -6,8 +6,9 @@
 // stop short, fail, or claim more bytes than they moved, texts to values
 // and back, controller writes of any value).
 // After every call: the saved state's values and the controller's values
-// stay within 0..1, processed output is finite (the input is), and a
-// refused state changes nothing.
+// stay within 0..1, processed output is finite (the input is), an output
+// with all its channels is written whatever the input, and a refused state
+// changes nothing.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -173,6 +174,18 @@ void process(Plugin& p, FuzzInput& in, int32 frames, int32 sampleSize)
     data.outputs = &outBus;
     data.inputParameterChanges = in.take<std::uint8_t>() % 8 == 0 ? nullptr : &changes;
     const tresult result = p.processor->process(data);
+    // An output with every channel of the arrangement is always written,
+    // whatever the input (a missing one is silence).
+    Vst::SpeakerArrangement arrangement = 0;
+    if (n > 0 && (sampleSize == Vst::kSample32 || sampleSize == Vst::kSample64) &&
+        p.processor->getBusArrangement(Vst::kOutput, 0, arrangement) == kResultOk) {
+        const int32 needed = Vst::SpeakerArr::getChannelCount(arrangement);
+        bool writable = channels >= needed;
+        for (int32 c = 0; writable && c < needed; ++c)
+            writable = outPointers[static_cast<std::size_t>(c)] != nullptr;
+        if (writable)
+            require(result == kResultOk);
+    }
     if (result == kResultOk && n > 0)
         for (int32 c = 0; c < channels && c < 2; ++c)
             if (outPointers[static_cast<std::size_t>(c)])

@@ -74,6 +74,24 @@ void EffectProcessor::process(const double* const* inputs, double* const* output
     processBlock(inputs, outputs, frames, events);
 }
 
+void EffectProcessor::processSilentInput(float* const* outputs, std::uint32_t frames, EventSource& events)
+{
+    silentBlock(outputs, frames, events);
+}
+
+void EffectProcessor::processSilentInput(double* const* outputs, std::uint32_t frames, EventSource& events)
+{
+    silentBlock(outputs, frames, events);
+}
+
+template <typename Sample>
+void EffectProcessor::silentBlock(Sample* const* outputs, std::uint32_t frames, EventSource& events)
+{
+    for (std::uint32_t c = 0; c < channels(); ++c)
+        std::fill(outputs[c], outputs[c] + frames, Sample(0));
+    processBlock(outputs, outputs, frames, events);
+}
+
 template <typename Sample>
 void EffectProcessor::processBlock(const Sample* const* inputs, Sample* const* outputs, std::uint32_t frames,
                                    EventSource& events)

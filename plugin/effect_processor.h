@@ -20,6 +20,8 @@
 //   control-rate intervals at the current Smooth and rate), with the engine
 //   running throughout, so the switch is never sharper than a fader move.
 // - 0-frame calls apply their events and touch no buffer.
+// - A missing input is silence (processSilentInput): the engine runs on a
+//   zero input, so gains, glides and noise go on as for any block.
 //
 // Nothing here allocates or locks; process() may run in place.
 
@@ -121,12 +123,19 @@ public:
     // the same), cut at the source's events.
     void process(const float* const* inputs, float* const* outputs, std::uint32_t frames, EventSource& events);
     void process(const double* const* inputs, double* const* outputs, std::uint32_t frames, EventSource& events);
+    // The same block with an input of silence, for a host that gives no
+    // input (or one the plug-in cannot read): the outputs are zeroed and
+    // processed in place, so they hold exactly what a zero input gives.
+    void processSilentInput(float* const* outputs, std::uint32_t frames, EventSource& events);
+    void processSilentInput(double* const* outputs, std::uint32_t frames, EventSource& events);
 
     // The stereo engine state, for tests that look inside.
     const StereoEngineState& stereoState() const { return stereo_; }
     const MonoEngineState& monoState() const { return mono_; }
 
 private:
+    template <typename Sample>
+    void silentBlock(Sample* const* outputs, std::uint32_t frames, EventSource& events);
     template <typename Sample>
     void processBlock(const Sample* const* inputs, Sample* const* outputs, std::uint32_t frames, EventSource& events);
     template <typename Sample>

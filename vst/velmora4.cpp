@@ -1,6 +1,7 @@
 #include "velmora4.h"
 
 #include <new>
+#include <string_view>
 
 #include "engine/velmora_engine.h"
 
@@ -134,7 +135,7 @@ VstInt32 Velmora4::canDo(char* text)
 {
     if (!text)
         return -1;
-    return canDoSet.count(std::string(text)) != 0 ? 1 : -1;
+    return canDoSet.count(std::string_view(text)) != 0 ? 1 : -1;
 }
 
 VstInt32 Velmora4::getPlugCategory() { return kPlugCategEffect; }

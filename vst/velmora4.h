@@ -3,6 +3,7 @@
 // The VST 2.4 effect: two in, two out, four parameters, one unlisted
 // program, state as an opaque 16-byte chunk, no editor.
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -36,7 +37,10 @@ public:
 
 private:
     char programName[kVstMaxProgNameLen + 1];
-    std::set<std::string> canDoSet;
+    // Compared byte for byte, exactly; looked up by string_view, so a
+    // host's question (which may come from its audio thread) allocates
+    // nothing.
+    std::set<std::string, std::less<>> canDoSet;
     velmora::ParameterStore parameters;
     velmora::StereoEngineState engine;
     // The block getChunk hands out: one per instance, valid until the next

@@ -208,6 +208,20 @@ Vst::ParamValue PLUGIN_API Controller::normalizedParamToPlain(Vst::ParamID tag, 
     return EditControllerEx1::normalizedParamToPlain(tag, heldNormalized(tag, valueNormalized));
 }
 
+// A plain value held to the parameter's plain range first: 0..1 (the
+// controls' and bypass's plain values are their normalised ones), or the
+// program indices for the program change, whose list parameter would
+// convert any value unchecked.
+Vst::ParamValue PLUGIN_API Controller::plainParamToNormalized(Vst::ParamID tag, Vst::ParamValue plainValue)
+{
+    if (!std::isfinite(plainValue))
+        return getParamNormalized(tag);
+    const Vst::ParamValue highest =
+        tag == product::kVst3ProgramId ? static_cast<Vst::ParamValue>(product::kFactoryPresetCount - 1) : 1.0;
+    const Vst::ParamValue held = plainValue < 0.0 ? 0.0 : plainValue > highest ? highest : plainValue;
+    return heldNormalized(tag, EditControllerEx1::plainParamToNormalized(tag, held));
+}
+
 // The editor, where this build has one (hosts show their generic controls
 // otherwise).
 IPlugView* PLUGIN_API Controller::createView(FIDString name)

@@ -28,6 +28,11 @@ public:
                                                         Steinberg::Vst::String128 string) override;
     Steinberg::Vst::ParamValue PLUGIN_API normalizedParamToPlain(Steinberg::Vst::ParamID tag,
                                                                  Steinberg::Vst::ParamValue valueNormalized) override;
+    // A host's plain value: held to the parameter's plain range, then
+    // converted, so the answer is within 0..1; one that is not a finite
+    // number stands for the parameter's current value.
+    Steinberg::Vst::ParamValue PLUGIN_API plainParamToNormalized(Steinberg::Vst::ParamID tag,
+                                                                 Steinberg::Vst::ParamValue plainValue) override;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 

@@ -25,8 +25,7 @@ SpeakerArrangement arrangementOf(ChannelLayout layout)
     return layout == ChannelLayout::mono ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
 }
 
-// Buffers of one bus in the call's sample size, when the bus has the
-// channels the layout needs.
+// Buffers of one bus in the call's sample size.
 template <typename Sample>
 Sample** channelsOf(Vst::AudioBusBuffers& bus);
 template <>
@@ -40,21 +39,38 @@ double** channelsOf<double>(Vst::AudioBusBuffers& bus)
     return bus.channelBuffers64;
 }
 
+// The channels of the first of `count` buses, when it has every channel
+// the layout needs; null otherwise.
 template <typename Sample>
-bool render(EffectProcessor& effect, Vst::ProcessData& data, EventSource& events)
+Sample** usableChannels(Vst::AudioBusBuffers* buses, int32 count, int32 channels)
+{
+    if (count < 1 || !buses || buses[0].numChannels < channels)
+        return nullptr;
+    Sample** list = channelsOf<Sample>(buses[0]);
+    if (!list)
+        return nullptr;
+    for (int32 c = 0; c < channels; ++c)
+        if (!list[c])
+            return nullptr;
+    return list;
+}
+
+// False when there is no output to write. An input that is missing, has
+// fewer channels or a null channel pointer, or whose bus the host switched
+// off, is silence: inactive buses may come with null pointers.
+template <typename Sample>
+bool render(EffectProcessor& effect, Vst::ProcessData& data, bool inputOff, EventSource& events)
 {
     const int32 channels = static_cast<int32>(effect.channels());
-    if (data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs ||
-        data.inputs[0].numChannels < channels || data.outputs[0].numChannels < channels)
+    Sample** out = usableChannels<Sample>(data.outputs, data.numOutputs, channels);
+    if (!out)
         return false;
-    Sample** in = channelsOf<Sample>(data.inputs[0]);
-    Sample** out = channelsOf<Sample>(data.outputs[0]);
-    if (!in || !out)
-        return false;
-    for (int32 c = 0; c < channels; ++c)
-        if (!in[c] || !out[c])
-            return false;
-    effect.process(in, out, static_cast<std::uint32_t>(data.numSamples), events);
+    Sample** in = inputOff ? nullptr : usableChannels<Sample>(data.inputs, data.numInputs, channels);
+    const std::uint32_t frames = static_cast<std::uint32_t>(data.numSamples);
+    if (in)
+        effect.process(in, out, frames, events);
+    else
+        effect.processSilentInput(out, frames, events);
     // Dither makes every processed sample sound, so no output is silent.
     data.outputs[0].silenceFlags = 0;
     return true;
@@ -157,6 +173,16 @@ void Processor::tellLayout()
     sendMessage(message);
 }
 
+// Only a host's explicit switch counts: buses start inactive in the SDK,
+// and many hosts never activate them but pass their buffers all the same.
+tresult PLUGIN_API Processor::activateBus(Vst::MediaType type, Vst::BusDirection dir, int32 index, TBool state)
+{
+    const tresult result = AudioEffect::activateBus(type, dir, index, state);
+    if (result == kResultTrue && type == Vst::kAudio && dir == Vst::kInput && index == 0)
+        inputSwitchedOff_.store(state == 0, std::memory_order_relaxed);
+    return result;
+}
+
 tresult PLUGIN_API Processor::setActive(TBool state)
 {
     active_ = state != 0;
@@ -185,14 +211,15 @@ tresult PLUGIN_API Processor::process(Vst::ProcessData& data)
         effect_->process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
         return kResultOk;
     }
+    const bool inputOff = inputSwitchedOff_.load(std::memory_order_relaxed);
     bool rendered = false;
     if (data.symbolicSampleSize == Vst::kSample64)
-        rendered = render<double>(*effect_, data, events);
+        rendered = render<double>(*effect_, data, inputOff, events);
     else if (data.symbolicSampleSize == Vst::kSample32)
-        rendered = render<float>(*effect_, data, events);
+        rendered = render<float>(*effect_, data, inputOff, events);
     if (!rendered) {
-        // Buffers missing or of the wrong shape: the changes still apply,
-        // no buffer is touched.
+        // No output to write: the changes still apply, no buffer is
+        // touched.
         effect_->process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
         return kInvalidArgument;
     }

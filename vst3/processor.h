@@ -3,8 +3,11 @@
 // The VST 3 audio processor: the shared EffectProcessor behind the SDK's
 // AudioEffect, one main input and one main output bus, stereo (the stereo
 // engine, as the VST 2.4 effect) or mono (the mono engine, as the mono
-// Audio Unit). The controller is a class of its own (controller.h).
+// Audio Unit). A missing input is silence; without an output only the
+// parameter changes apply. The controller is a class of its own
+// (controller.h).
 
+#include <atomic>
 #include <optional>
 
 #include "plugin/effect_processor.h"
@@ -25,6 +28,8 @@ public:
                                                      Steinberg::int32 numIns,
                                                      Steinberg::Vst::SpeakerArrangement* outputs,
                                                      Steinberg::int32 numOuts) override;
+    Steinberg::tresult PLUGIN_API activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir,
+                                              Steinberg::int32 index, Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
@@ -43,6 +48,9 @@ private:
     InstanceSeeds seeds_;
     std::optional<EffectProcessor> effect_;
     bool active_ = false;
+    // The host switched the input bus off (activateBus): its buffers, if
+    // any, are not read.
+    std::atomic<bool> inputSwitchedOff_{false};
 };
 
 }  // namespace vst3

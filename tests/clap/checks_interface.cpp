@@ -4,7 +4,9 @@
 // host's browser finds and loads them, and the answers to bad buffers,
 // 0-frame calls, resets and allocation while processing.
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -515,6 +517,136 @@ void checkProcessing(HostContext& ctx)
         REPORT_CHECK_MSG(std::memcmp(out.data(), want.data(), sizeof(float) * frames * kind.channels) == 0,
                          kindName(kind));
     }
+}
+
+namespace {
+
+template <typename Sample>
+clap_audio_buffer_t bufferOf(Sample** channels, std::uint32_t count)
+{
+    clap_audio_buffer_t buffer{};
+    buffer.channel_count = count;
+    if constexpr (sizeof(Sample) == sizeof(float))
+        buffer.data32 = channels;
+    else
+        buffer.data64 = channels;
+    return buffer;
+}
+
+// How a block's input port is missing.
+enum class Missing { noPort, noPortArray, noChannelArray, oneNullChannel, fewerChannels };
+
+// Blocks whose input is missing against a twin instance (the same seeds)
+// given zeros, then a block without an output (refused, its event applied,
+// nothing written; the twin takes the event as a flush), then a block with
+// its input, which the twin processes too.
+template <typename Sample>
+void missingInputRuns(const ClapLibrary& clap, const Kind& kind)
+{
+    const std::uint32_t frames = 64, channels = kind.channels;
+    const std::string name = std::string(kindName(kind)) + (sizeof(Sample) == 8 ? ", 64-bit" : ", 32-bit");
+    const Sample nan = std::numeric_limits<Sample>::quiet_NaN();
+    std::srand(21);
+    Instance fx(clap, kind.id);
+    std::srand(21);
+    Instance twin(clap, kind.id);
+    if (!REPORT_CHECK(fx && twin && fx.activate(44100.0, 512) && twin.activate(44100.0, 512)))
+        return;
+    std::vector<Sample> noise[2], zeros[2], got[2], want[2];
+    Sample* ins[2] = {};
+    Sample* outs[2] = {};
+    Sample* zeroIns[2] = {};
+    Sample* wantOuts[2] = {};
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        const std::vector<float> v = velmora_test::varied(frames, 40 + c);
+        noise[c].assign(v.begin(), v.end());
+        zeros[c].assign(frames, Sample(0));
+        zeroIns[c] = zeros[c].data();
+    }
+    const auto fresh = [&] {
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            got[c].assign(frames, nan);
+            want[c].assign(frames, Sample(-7));
+            ins[c] = noise[c].data();
+            outs[c] = got[c].data();
+            wantOuts[c] = want[c].data();
+        }
+    };
+    const auto same = [&] {
+        bool equal = true;
+        for (std::uint32_t c = 0; c < channels; ++c)
+            equal = equal && std::memcmp(got[c].data(), want[c].data(), sizeof(Sample) * frames) == 0;
+        return equal;
+    };
+
+    struct Block {
+        const char* what;
+        Missing how;
+        std::uint32_t time;
+        clap_id id;
+        double value;
+    };
+    const Block blocks[] = {{"no input port", Missing::noPort, 10, 3, 0.3},
+                            {"no port array", Missing::noPortArray, 0, 1, 0.1},
+                            {"no channel array", Missing::noChannelArray, 63, 0, 0.9},
+                            {"a null channel", Missing::oneNullChannel, 5, 3, 0.8},
+                            {"fewer channels than the output", Missing::fewerChannels, 33, 0, 0.6}};
+    for (const Block& b : blocks) {
+        fresh();
+        clap_audio_buffer_t in = bufferOf(ins, channels), out = bufferOf(outs, channels);
+        std::uint32_t inputCount = 1;
+        const clap_audio_buffer_t* inputs = &in;
+        switch (b.how) {
+        case Missing::noPort: inputCount = 0; break;
+        case Missing::noPortArray: inputs = nullptr; break;
+        case Missing::noChannelArray: in = bufferOf(static_cast<Sample**>(nullptr), channels); break;
+        case Missing::oneNullChannel: ins[channels - 1] = nullptr; break;
+        case Missing::fewerChannels: in.channel_count = channels - 1; break;
+        }
+        EventList events;
+        events.add(b.time, b.id, b.value);
+        const std::string what = name + ", " + b.what;
+        REPORT_CHECK_MSG(fx.processPorts(inputs, inputCount, &out, 1, frames, events) == CLAP_PROCESS_CONTINUE, what);
+        REPORT_CHECK_MSG(twin.process(zeroIns, wantOuts, channels, frames, events) == CLAP_PROCESS_CONTINUE, what);
+        REPORT_CHECK_MSG(same(), what + ": the output of a zero input");
+    }
+
+    fresh();
+    outs[channels - 1] = nullptr;
+    clap_audio_buffer_t in = bufferOf(ins, channels), out = bufferOf(outs, channels);
+    EventList late;
+    late.add(7, 3, 0.375);
+    REPORT_CHECK_MSG(fx.processPorts(&in, 1, &out, 1, frames, late) == CLAP_PROCESS_ERROR, name + ", no output");
+    REPORT_CHECK_MSG(fx.processPorts(&in, 1, nullptr, 0, frames, late) == CLAP_PROCESS_ERROR, name + ", no output port");
+    REPORT_CHECK_MSG(fx.value(3) == 0.375, name + ", no output: the event applied");
+    bool untouched = true;
+    for (std::uint32_t c = 0; c < channels; ++c)
+        untouched = untouched && std::all_of(got[c].begin(), got[c].end(), [](Sample s) { return std::isnan(s); });
+    REPORT_CHECK_MSG(untouched, name + ", no output: nothing written");
+    twin.flush(late);
+
+    fresh();
+    EventList last;
+    last.add(30, 0, 0.2);
+    REPORT_CHECK(fx.process(ins, outs, channels, frames, last) == CLAP_PROCESS_CONTINUE);
+    REPORT_CHECK(twin.process(ins, wantOuts, channels, frames, last) == CLAP_PROCESS_CONTINUE);
+    REPORT_CHECK_MSG(same(), name + ", the input back");
+}
+
+}  // namespace
+
+// An input the host leaves out is silence; an output it leaves out is
+// refused as any unusable buffer.
+void checkMissingInput(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    for (const Kind& kind : {kStereo, kMono}) {
+        missingInputRuns<float>(clap, kind);
+        missingInputRuns<double>(clap, kind);
+    }
+    report().figures("4 runs of 5 blocks with the input missing, against a twin given zeros");
 }
 
 // Nothing allocates or locks while processing, flushing or reading values.

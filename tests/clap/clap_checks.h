@@ -30,6 +30,8 @@ void checkState(HostContext& ctx);
 // loaded through clap.preset-load.
 void checkPresets(HostContext& ctx);
 void checkProcessing(HostContext& ctx);
+// An input the host leaves out is silence.
+void checkMissingInput(HostContext& ctx);
 void checkNoAllocation(HostContext& ctx);
 void checkThreads(HostContext& ctx);
 

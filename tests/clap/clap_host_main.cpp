@@ -42,6 +42,7 @@ int main(int argc, char** argv)
             {"state", group(clap_checks::checkState)},
             {"presets", group(clap_checks::checkPresets)},
             {"processing", group(clap_checks::checkProcessing)},
+            {"missing_input", group(clap_checks::checkMissingInput)},
             {"no_allocation", group(clap_checks::checkNoAllocation)},
             {"threads", group(clap_checks::checkThreads)},
         },

@@ -381,14 +381,20 @@ public:
     clap_process_status processBuffers(const clap_audio_buffer_t* in, clap_audio_buffer_t* out, std::uint32_t frames,
                                        const EventList& events, std::uint32_t portCount = 1)
     {
+        return processPorts(in, portCount, out, portCount, frames, events);
+    }
+    // With input and output port counts of their own.
+    clap_process_status processPorts(const clap_audio_buffer_t* in, std::uint32_t inputCount, clap_audio_buffer_t* out,
+                                     std::uint32_t outputCount, std::uint32_t frames, const EventList& events)
+    {
         EventSink sink;
         clap_process_t p{};
         p.steady_time = steadyTime_;
         p.frames_count = frames;
         p.audio_inputs = in;
         p.audio_outputs = out;
-        p.audio_inputs_count = portCount;
-        p.audio_outputs_count = portCount;
+        p.audio_inputs_count = inputCount;
+        p.audio_outputs_count = outputCount;
         p.in_events = events.in();
         p.out_events = &sink.out;
         steadyTime_ += frames;

@@ -474,6 +474,76 @@ void checkAllocations()
                 static_cast<unsigned long long>(c.locks));
 }
 
+// No allocation and no lock in the dispatcher requests a host may send
+// from its audio thread: suspend and resume with rate and block-size
+// changes between them, capability questions (known, unknown and long
+// texts), every parameter's name, label and display, the program number
+// and names, and the chunk, whose block the effect keeps.
+void checkOpcodeAllocations()
+{
+    if (!validation_hooks::available) {
+        std::printf("opcode-allocations: not counted in this build\n");
+        return;
+    }
+    Library lib;
+    if (!lib.open(pluginPath)) {
+        report().fail("load failed");
+        return;
+    }
+    if (!validation_hooks::watch(lib.native()) || !validation_hooks::countersSeeCalls()) {
+        report().fail("the allocation and lock counters see nothing");
+        return;
+    }
+    Effect fx(lib.create());
+    if (!identityOk(fx))
+        return;
+    fx.start(48000.0f, 512);
+    std::string longText(300, 'x');
+    char known[] = "plugAsSend";
+    char unknown[] = "receiveVstMidiEvent";
+    char folded[] = "PLUGASCHANNELINSERT";
+    char empty[] = "";
+    char* texts[] = {known, unknown, folded, empty, &longText[0]};
+    const VstInt32 params = fx.raw()->numParams;
+    std::size_t calls = 0;
+    const auto round = [&](std::size_t k) {
+        fx.call(effMainsChanged, 0, 0);
+        fx.call(effSetSampleRate, 0, 0, nullptr, kRates[k % 3]);
+        fx.call(effSetBlockSize, 0, kBlocks[k % 8]);
+        fx.call(effMainsChanged, 0, 1);
+        calls += 4;
+        for (char* text : texts) {
+            fx.call(effCanDo, 0, 0, text);
+            ++calls;
+        }
+        char buffer[256];
+        for (VstInt32 i = 0; i < params; ++i) {
+            fx.setParameter(i, static_cast<float>(k) / 7.0f);
+            for (VstInt32 opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
+                fx.call(opcode, i, 0, buffer);
+            fx.getParameter(i);
+            calls += 5;
+        }
+        fx.call(effGetProgram);
+        fx.call(effGetProgramName, 0, 0, buffer);
+        fx.call(effGetProgramNameIndexed, 0, 0, buffer);
+        void* chunk = nullptr;
+        fx.call(effGetChunk, 0, 0, &chunk);
+        fx.call(effGetChunk, 1, 0, &chunk);
+        calls += 5;
+    };
+    validation_hooks::arm();
+    for (std::size_t k = 0; k < 8; ++k)
+        round(k);
+    const validation_hooks::Counts c = validation_hooks::disarm();
+    if (c.allocations)
+        report().fail("a dispatcher request a host may send from its audio thread allocates");
+    if (c.locks)
+        report().fail("a dispatcher request a host may send from its audio thread takes a lock");
+    std::printf("opcode-allocations: %llu dispatcher and parameter calls: %llu allocator calls, %llu lock calls\n",
+                ull(calls), static_cast<unsigned long long>(c.allocations), static_cast<unsigned long long>(c.locks));
+}
+
 // Values every build must carry through a chunk unchanged.
 const float kProbe[4] = {0.1f, 0.7f, 1.0f / 3.0f, 0.0f};
 
@@ -553,6 +623,7 @@ int main(int argc, char** argv)
                                  {"automation", [] { checkAutomation(kRates, 3); }},
                                  {"state", checkStateRoundTrip},
                                  {"threads", checkThreadedWrites},
-                                 {"allocations", checkAllocations}},
+                                 {"allocations", checkAllocations},
+                                 {"opcode-allocations", checkOpcodeAllocations}},
                                 std::vector<std::string>(argv + 2, argv + argc));
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ void checkAutomation(HostContext& ctx)
 // the processor holds them to the range (NaN and infinities are ignored),
 // so the output stays finite and equals the engine's with the held values
 // bit for bit; the state saves the held values. The controller takes the
-// same rule for setParamNormalized and typed texts.
+// same rule for setParamNormalized, typed texts and its conversions.
 void checkWildValues(HostContext& ctx)
 {
     const double inf = HUGE_VAL;
@@ -142,6 +143,27 @@ void checkWildValues(HostContext& ctx)
     REPORT_CHECK(controller->getParamStringByValue(kProgramId, -inf, text) == kResultOk);
     controller->setParamNormalized(kProgramId, std::nan(""));
     REPORT_CHECK(controller->getParamNormalized(kProgramId) == 1.0);
+
+    // Plain values to normalised ones: a finite value held to the plain
+    // range (0..1; for the program change its program indices), one that
+    // is not a number standing for the parameter's current value.
+    controller->setParamNormalized(3, 0.3);
+    struct Conversion {
+        Vst::ParamID id;
+        double plain;
+        double normalized;
+    };
+    const Conversion conversions[] = {
+        {3, 0.25, 0.25},         {3, 2.0, 1.0},           {3, -0.5, 0.0},          {3, 1e30, 1.0},
+        {3, std::nan(""), 0.3},  {3, inf, 0.3},           {3, -inf, 0.3},          {kBypassId, 3.0, 1.0},
+        {kBypassId, -inf, 0.0},  {kProgramId, 1.0, 0.5},  {kProgramId, 2.0, 1.0},  {kProgramId, 5.0, 1.0},
+        {kProgramId, -1e285, 0.0}, {kProgramId, std::nan(""), 1.0}, {kProgramId, inf, 1.0},
+    };
+    for (const Conversion& c : conversions) {
+        char what[64];
+        std::snprintf(what, sizeof what, "parameter %u, plain %g", static_cast<unsigned>(c.id), c.plain);
+        REPORT_CHECK_MSG(controller->plainParamToNormalized(c.id, c.plain) == c.normalized, what);
+    }
 }
 
 void checkMono(HostContext& ctx)

@@ -64,6 +64,8 @@ void checkWildValues(HostContext& ctx);
 void checkMono(HostContext& ctx);
 void checkBypass(HostContext& ctx);
 void checkFlush(HostContext& ctx);
+// An input the host leaves out is silence.
+void checkMissingInput(HostContext& ctx);
 void checkPrograms(HostContext& ctx);
 // The editor, in a window of ours (a display or desktop needed).
 void checkEditor(HostContext& ctx);

@@ -84,6 +84,7 @@ int main(int argc, char** argv)
             {"mono", group(vst3_host::checkMono)},
             {"bypass", group(vst3_host::checkBypass)},
             {"flush", group(vst3_host::checkFlush)},
+            {"missing_input", group(vst3_host::checkMissingInput)},
             {"programs", group(vst3_host::checkPrograms)},
             {"realtime", group(vst3_host::checkRealtime)},
             {"threads", group(vst3_host::checkThreads)},
