@@ -80,6 +80,8 @@ private:
     Steinberg::IPtr<Steinberg::IPlugFrame> frame_;
 #if !defined(_WIN32)
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> runLoop_;
+    void followEditorInterval();
+    int timerInterval_ = 0;  // milliseconds
     bool timerRegistered_ = false;
     bool handlerRegistered_ = false;
 #endif
