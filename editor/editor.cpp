@@ -113,6 +113,15 @@ struct Editor::View {
                needsFrame(owner.layout_, owner.host_, panel);
     }
     void takeInput(const PuglEvent& event);
+    // Sends the requests a call from the host made at once: the next idle
+    // call may be 0.1 s away, and a quiet one sends nothing.
+    void flush()
+    {
+#ifndef _WIN32
+        if (Display* display = displayOf(world))
+            XFlush(display);
+#endif
+    }
     void feedHeld();
     bool frameDue(double time) const { return lastDrawn < 0.0 || time - lastDrawn >= kFrameGap; }
     // Something moves, or moved a moment ago: the timer is fast.
@@ -484,8 +493,10 @@ void Editor::idle()
     // not yet: back at once, with no request to the server, no OpenGL
     // context made current and no ImGui frame.
     Display* display = displayOf(v.world);
-    if (display && XEventsQueued(display, QueuedAfterReading) == 0 && !(v.somethingToDraw() && v.frameDue(v.now())))
+    if (display && XEventsQueued(display, QueuedAfterReading) == 0 && !(v.somethingToDraw() && v.frameDue(v.now()))) {
+        XFlush(display);  // what a call from the host left (costs nothing when empty)
         return;
+    }
     X11ErrorTrap trap(display);
 #endif
     if (v.windowDestroyed()) {
@@ -571,14 +582,18 @@ bool Editor::setSize(int width, int height)
 
 void Editor::show()
 {
-    if (view_ && view_->view && !view_->lost)
+    if (view_ && view_->view && !view_->lost) {
         puglShow(view_->view, PUGL_SHOW_PASSIVE);
+        view_->flush();
+    }
 }
 
 void Editor::hide()
 {
-    if (view_ && view_->view && !view_->lost)
+    if (view_ && view_->view && !view_->lost) {
         puglHide(view_->view);
+        view_->flush();
+    }
 }
 
 }  // namespace editor
