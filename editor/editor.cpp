@@ -87,7 +87,7 @@ struct Editor::View {
     double lastDrawn = -1.0;    // when the last frame was drawn (pugl's clock)
     double lastActivity = 0.0;  // the last input, change or frame
     unsigned long framesDrawn = 0;
-    // Input held back until the frames before it are drawn (heldInput).
+    // Input held back until the frames before it are drawn (takeInput).
     std::vector<PuglEvent> held;
 #ifdef _WIN32
     int timerMs = 0;  // the window's own timer's period
@@ -113,6 +113,7 @@ struct Editor::View {
                needsFrame(owner.layout_, owner.host_, panel);
     }
     void takeInput(const PuglEvent& event);
+    void feedHeld();
     // Sends the requests a call from the host made at once: the next idle
     // call may be 0.1 s away, and a quiet one sends nothing.
     void flush()
@@ -122,7 +123,6 @@ struct Editor::View {
             XFlush(display);
 #endif
     }
-    void feedHeld();
     bool frameDue(double time) const { return lastDrawn < 0.0 || time - lastDrawn >= kFrameGap; }
     // Something moves, or moved a moment ago: the timer is fast.
     bool active(double time) const
