@@ -467,7 +467,7 @@ public:
             fireDueTimers();
         }
         cpuShare = (velmora_test::processCpuSeconds() - cpuBefore) / (now() - start);
-        frames = framesShown() - framesBefore;
+        frames = framesBefore < 0 ? -1 : framesShown() - framesBefore;
     }
 
     // Automation of one control for a while, a new value at every block.
@@ -481,7 +481,7 @@ public:
             set(id, 0.5 + 0.45 * std::sin(phase));
             turn(until);
         }
-        return framesShown() - framesBefore;
+        return framesBefore < 0 ? -1 : framesShown() - framesBefore;
     }
 
     // Buffer swaps of the editors' windows; -1 where they cannot be counted.

@@ -88,8 +88,8 @@ void checkEditorIdle(HostContext& ctx)
         const long frames = framesShown() < 0 ? -1 : framesShown() - framesBefore;
         lowest = std::min(lowest, share);
         char text[64];
-        std::snprintf(text, sizeof text, "%s%.3f %% %ld frames", figures.empty() ? "" : ", ", share * 100.0, frames);
-        figures += text;
+        std::snprintf(text, sizeof text, "%s%.3f %%", figures.empty() ? "" : ", ", share * 100.0);
+        figures += text + (frames < 0 ? std::string() : " " + std::to_string(frames) + " frames");
         REPORT_CHECK_MSG(frames <= 0, std::to_string(frames) + " frames drawn while nothing changed");
     }
     REPORT_CHECK_MSG(lowest < kIdleLimit, figures);
