@@ -94,8 +94,23 @@ TEST(Lv2UiCost, APortChangingAtEveryIdleCallIsDrawnAtMost30FramesASecond)
     OpenUi open(urids);
     ASSERT_TRUE(open.ui);
     lv2_test::TestDisplay display;
-    hostLoop(open.ui, 1.0, 30.0);
-    const lv2_test::Picture before = display.picture(open.ui.widget());
+    // The picture of Cha/Bus at 1, to find again after the automation.
+    const auto drawnAs = [&](const lv2_test::Picture* wanted, const lv2_test::Picture* old) {
+        for (int tries = 0; tries < 100; ++tries) {
+            hostLoop(open.ui, 0.05, 30.0);
+            const lv2_test::Picture now = display.picture(open.ui.widget());
+            if (wanted ? now == *wanted : !(now == *old))
+                return now;
+        }
+        return lv2_test::Picture();
+    };
+    hostLoop(open.ui, 0.5, 30.0);
+    const lv2_test::Picture atDefault = display.picture(open.ui.widget());
+    open.ui.portEvent(0, 1.0f);
+    const lv2_test::Picture atOne = drawnAs(nullptr, &atDefault);
+    ASSERT_GT(atOne.width, 0);
+    open.ui.portEvent(0, 0.0f);
+    ASSERT_GT(drawnAs(&atDefault, nullptr).width, 0);
 
     const std::uint64_t framesBefore = velmora_test::swapsSeen();
     const auto start = clock_type::now();
@@ -110,9 +125,9 @@ TEST(Lv2UiCost, APortChangingAtEveryIdleCallIsDrawnAtMost30FramesASecond)
     EXPECT_GE(rate, kShownAtLeast) << "the changes are drawn";
     EXPECT_LE(rate, kFrameLimit);
 
+    // The last value shows as it did before (waited for, up to 5 s).
     open.ui.portEvent(0, 1.0f);
-    hostLoop(open.ui, 0.3, 30.0);
-    EXPECT_FALSE(display.picture(open.ui.widget()) == before) << "the last value drawn";
+    EXPECT_GT(drawnAs(&atOne, nullptr).width, 0) << "the last value drawn";
 }
 
 }  // namespace

@@ -103,8 +103,22 @@ void checkEditorFrameRate(HostContext& ctx)
     Vst::IEditController* controller = created.effect.controller();
     if (!REPORT_CHECK(controller && open.attach(controller)))
         return;
-    open.frame.idle(1000);
-    const Picture before = open.frame.screenshot();
+    // The picture of Cha/Bus at 1, to find again after the automation.
+    const auto drawnAs = [&open](const std::vector<unsigned char>* wanted, const std::vector<unsigned char>* old) {
+        for (int tries = 0; tries < 100; ++tries) {
+            open.frame.idle(50);
+            const Picture now = open.frame.screenshot();
+            if (wanted ? now.rgb == *wanted : now.rgb != *old)
+                return now.rgb;
+        }
+        return std::vector<unsigned char>();
+    };
+    open.frame.idle(500);
+    const Picture atDefault = open.frame.screenshot();
+    controller->setParamNormalized(0, 1.0);
+    const std::vector<unsigned char> atOne = drawnAs(nullptr, &atDefault.rgb);
+    controller->setParamNormalized(0, 0.0);
+    REPORT_CHECK(!atOne.empty() && !drawnAs(&atDefault.rgb, nullptr).empty());
     // Automation as a host plays it: a new Cha/Bus value every 10 ms.
     const long framesBefore = framesShown();
     const auto start = std::chrono::steady_clock::now();
@@ -115,9 +129,9 @@ void checkEditorFrameRate(HostContext& ctx)
         open.frame.idle(10);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The last value shows as it did before (waited for, up to 5 s).
     controller->setParamNormalized(0, 1.0);
-    open.frame.idle(300);
-    REPORT_CHECK_MSG(open.frame.screenshot().rgb != before.rgb, "the last value drawn");
+    REPORT_CHECK_MSG(!drawnAs(&atOne, nullptr).empty(), "the last value drawn");
     if (framesShown() < 0)
         return;
     const double rate = static_cast<double>(framesShown() - framesBefore) / seconds;
