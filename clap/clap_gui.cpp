@@ -98,7 +98,8 @@ bool ClapGui::setParent(const clap_window_t* window)
     if (!editor_.open(parent, editor_.scale()))
         return false;
 #ifndef _WIN32
-    if (!hostTimers_->register_timer(host_, editor::Editor::idleIntervalMs, &timer_))
+    timerPeriod_ = editor_.wantedIntervalMs();
+    if (!hostTimers_->register_timer(host_, static_cast<std::uint32_t>(timerPeriod_), &timer_))
         timer_ = CLAP_INVALID_ID;
     const int fd = editor_.eventFd();
     if (fd >= 0 && hostFds_ && hostFds_->register_fd && hostFds_->register_fd(host_, fd, CLAP_POSIX_FD_READ))
@@ -135,14 +136,37 @@ void ClapGui::stopLoop()
 
 void ClapGui::onFd(int fd)
 {
-    if (fd == fd_)
-        editor_.idle();
+    if (fd != fd_)
+        return;
+    editor_.idle();
+    followEditorPeriod();
 }
 
 void ClapGui::onTimer(clap_id timer)
 {
-    if (timer == timer_)
-        editor_.idle();
+    if (timer != timer_)
+        return;
+    editor_.idle();
+    followEditorPeriod();
+}
+
+// The host's timer at the period the editor wants now (slow while nothing
+// moves): registered again when it changes, or kept if the host refuses.
+void ClapGui::followEditorPeriod()
+{
+#ifndef _WIN32
+    const int wanted = editor_.wantedIntervalMs();
+    if (timer_ == CLAP_INVALID_ID || wanted == timerPeriod_)
+        return;
+    hostTimers_->unregister_timer(host_, timer_);
+    timer_ = CLAP_INVALID_ID;
+    for (const int period : {wanted, timerPeriod_})
+        if (hostTimers_->register_timer(host_, static_cast<std::uint32_t>(period), &timer_)) {
+            timerPeriod_ = period;
+            return;
+        }
+    timer_ = CLAP_INVALID_ID;
+#endif
 }
 
 float ClapGui::controlValue(int control) const { return values_.get(static_cast<Control>(control)); }

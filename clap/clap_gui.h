@@ -56,6 +56,7 @@ public:
 
 private:
     void send(EditMessage::Kind kind, int control, float value);
+    void followEditorPeriod();
     void stopLoop();
 
     const clap_host_t* host_;
@@ -67,6 +68,7 @@ private:
     EditQueue& edits_;
     editor::Editor editor_;
     clap_id timer_ = CLAP_INVALID_ID;
+    int timerPeriod_ = 0;  // milliseconds
     int fd_ = -1;
 };
 

@@ -105,3 +105,16 @@ function(velmora_add_gtest target)
       ENVIRONMENT GTEST_TOTAL_SHARDS=${arg_ARM64_SHARDS} GTEST_SHARD_INDEX=${shard})
   endforeach()
 endfunction()
+
+# velmora_count_swaps(<target>): a Linux test host that counts the frames
+# its editors show (tests/support/swap_count.h): its own glXSwapBuffers,
+# exported so the loaded plug-in binds to it.
+function(velmora_count_swaps target)
+  if(WIN32)
+    return()
+  endif()
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/swap_count.cpp)
+  target_compile_definitions(${target} PRIVATE VELMORA_COUNT_SWAPS)
+  target_link_options(${target} PRIVATE -Wl,--export-dynamic-symbol=glXSwapBuffers)
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+endfunction()

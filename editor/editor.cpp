@@ -1,7 +1,9 @@
 // The editor's window: a pugl view with an OpenGL 3 context inside the
 // host's parent window, one Dear ImGui context per editor (made current
 // around every ImGui call, so editors of several instances live side by
-// side), redrawn when input arrives or a host value changes.
+// side), redrawn only when something it shows changes: input, a host
+// value, a resize or scale, something still moving. Frames are at least
+// 1/30 s apart, but for the few that work off queued input at once.
 #include "editor/editor.h"
 
 #include <pugl/gl.h>
@@ -20,6 +22,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "editor/editor_size.h"
 #include "editor/imgui_pugl_input.h"
@@ -40,6 +43,11 @@ namespace {
 constexpr int kSettleFrames = 2;
 // The most frames one idle call draws to work off queued input.
 constexpr int kMostFramesPerIdle = 8;
+// The least time between two frames drawn for a change: 30 a second.
+constexpr double kFrameGap = 1.0 / 30.0;
+// How long the timer stays fast after the last input or frame, so a drag,
+// hover or automation keeps its pace between two events.
+constexpr double kActiveTime = 0.5;
 // Timer ticks after opening that redraw whatever changed (Windows).
 constexpr int kWarmupTicks = 30;
 #ifdef _WIN32
@@ -76,6 +84,14 @@ struct Editor::View {
     int framesToDraw = kSettleFrames;
     int warmupTicks = kWarmupTicks;
     double lastFrame = 0.0;
+    double lastDrawn = -1.0;    // when the last frame was drawn (pugl's clock)
+    double lastActivity = 0.0;  // the last input, change or frame
+    unsigned long framesDrawn = 0;
+    // Input held back until the frames before it are drawn (takeInput).
+    std::vector<PuglEvent> held;
+#ifdef _WIN32
+    int timerMs = 0;  // the window's own timer's period
+#endif
     PanelState panel;
     std::uintptr_t parent = 0;
 #ifndef _WIN32
@@ -87,6 +103,35 @@ struct Editor::View {
     static PuglStatus onEvent(PuglView* view, const PuglEvent* event);
     void render(int width, int height);
     bool queuedInput() const { return imgui && imgui->InputEventsQueue.Size > 0; }
+    double now() const { return puglGetTime(world); }
+    // Something to draw: settle frames after input or a resize, a value
+    // being typed (its cursor blinks), input ImGui has not taken yet, or
+    // what the panel shows changed by itself.
+    bool somethingToDraw() const
+    {
+        return framesToDraw > 0 || wantsKeys || queuedInput() || !held.empty() ||
+               needsFrame(owner.layout_, owner.host_, panel);
+    }
+    void takeInput(const PuglEvent& event);
+    void feedHeld();
+    // Sends the requests a call from the host made at once: the next idle
+    // call may be 0.1 s away, and a quiet one sends nothing.
+    void flush()
+    {
+#ifndef _WIN32
+        if (Display* display = displayOf(world))
+            XFlush(display);
+#endif
+    }
+    bool frameDue(double time) const { return lastDrawn < 0.0 || time - lastDrawn >= kFrameGap; }
+    // Something moves, or moved a moment ago: the timer is fast.
+    bool active(double time) const
+    {
+        return somethingToDraw() || panel.dragControl >= 0 || panel.resizing || time - lastActivity < kActiveTime;
+    }
+#ifdef _WIN32
+    void retime();
+#endif
     void takeKeyboard(bool take);
     void askForSize();
     void release();
@@ -129,20 +174,59 @@ PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
             --self.warmupTicks;
             self.framesToDraw = std::max(self.framesToDraw, 1);
         }
-        if (self.framesToDraw > 0 || self.wantsKeys || self.queuedInput() ||
-            valuesChanged(self.owner.layout_, self.owner.host_, self.panel))
+        if (self.somethingToDraw() && self.frameDue(self.now()))
             puglObscureView(pugl);
+#ifdef _WIN32
+        if (event->type == PUGL_TIMER)
+            self.retime();
+#endif
         break;
     case PUGL_EXPOSE:
         self.render(self.owner.width_, self.owner.height_);
         break;
     default:
-        ImGui::SetCurrentContext(self.imgui);
-        if (feedInput(ImGui::GetIO(), *event))
-            self.framesToDraw = kSettleFrames;
+        self.takeInput(*event);
         break;
     }
     return PUGL_SUCCESS;
+}
+
+// ImGui applies a button's release in the frame that takes the moves
+// before it, so a drag would end before its last move counted: frames
+// come at most 30 a second, and a move and the release often wait for the
+// same one. A release that would share a frame with input not yet drawn
+// is held back, and what comes after it, until that frame is drawn.
+void Editor::View::takeInput(const PuglEvent& event)
+{
+    ImGui::SetCurrentContext(imgui);
+    const bool hold = !held.empty() || (event.type == PUGL_BUTTON_RELEASE && queuedInput());
+    if (hold)
+        held.push_back(event);
+    if (!hold && !feedInput(ImGui::GetIO(), event))
+        return;
+    framesToDraw = kSettleFrames;
+    lastActivity = now();
+#ifdef _WIN32
+    // No idle calls here: the first input after a quiet while is drawn at
+    // once, what follows at the fast timer's pace.
+    if (frameDue(lastActivity))
+        puglObscureView(view);
+    retime();
+#endif
+}
+
+// After a frame: the held input up to and with the next release, which
+// the next frame takes.
+void Editor::View::feedHeld()
+{
+    std::size_t fed = 0;
+    while (fed < held.size()) {
+        const PuglEvent& event = held[fed++];
+        feedInput(ImGui::GetIO(), event);
+        if (event.type == PUGL_BUTTON_RELEASE)
+            break;
+    }
+    held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(fed));
 }
 
 void Editor::View::render(int width, int height)
@@ -156,7 +240,8 @@ void Editor::View::render(int width, int height)
     ImGuiIO& io = ImGui::GetIO();
     const double now = puglGetTime(world);
     io.DeltaTime = static_cast<float>(std::clamp(now - lastFrame, 1e-4, 0.25));
-    lastFrame = now;
+    lastFrame = lastDrawn = lastActivity = now;
+    ++framesDrawn;
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     io.DisplayFramebufferScale = ImVec2(1.0f, 1.0f);
     ImGui_ImplOpenGL3_NewFrame();
@@ -165,9 +250,20 @@ void Editor::View::render(int width, int height)
     wantsKeys = drawPanel(owner.layout_, owner.host_, panel, static_cast<float>(width), static_cast<float>(height));
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    feedHeld();
     if (framesToDraw > 0)
         --framesToDraw;
 }
+
+#ifdef _WIN32
+// The window's own timer at the period the editor wants now.
+void Editor::View::retime()
+{
+    const int wanted = owner.wantedIntervalMs();
+    if (view && realized && wanted != timerMs && puglStartTimer(view, kRedrawTimer, wanted / 1000.0) == PUGL_SUCCESS)
+        timerMs = wanted;
+}
+#endif
 
 // Keys go to the host unless a value is being typed: the window neither
 // holds the focus nor listens for keys until then, so X delivers them to
@@ -257,6 +353,7 @@ void Editor::View::release()
         rendererReady = false;
         ImGui::DestroyContext(imgui);
         imgui = nullptr;
+        held.clear();
     }
 }
 
@@ -351,7 +448,8 @@ bool Editor::open(std::uintptr_t parent, double scale)
             v.takeKeyboard(false);
             puglShow(v.view, PUGL_SHOW_PASSIVE);
 #ifdef _WIN32
-            puglStartTimer(v.view, kRedrawTimer, idleIntervalMs / 1000.0);
+            if (puglStartTimer(v.view, kRedrawTimer, kActiveIntervalMs / 1000.0) == PUGL_SUCCESS)
+                v.timerMs = kActiveIntervalMs;
 #endif
         }
     }
@@ -387,22 +485,32 @@ bool Editor::isOpen() const { return view_ != nullptr; }
 
 void Editor::idle()
 {
-    if (!view_)
+    if (!view_ || view_->lost)
         return;
     View& v = *view_;
 #ifndef _WIN32
-    X11ErrorTrap trap(displayOf(v.world));
-#endif
-    if (v.lost)
+    // No events (a parent going away comes as one) and nothing to draw, or
+    // not yet: back at once, with no request to the server, no OpenGL
+    // context made current and no ImGui frame.
+    Display* display = displayOf(v.world);
+    if (display && XEventsQueued(display, QueuedAfterReading) == 0 && !(v.somethingToDraw() && v.frameDue(v.now()))) {
+        XFlush(display);  // what a call from the host left (costs nothing when empty)
         return;
+    }
+    X11ErrorTrap trap(display);
+#endif
     if (v.windowDestroyed()) {
         v.lost = true;
         endDrag(host_, v.panel);
         v.release();
         return;
     }
+    const unsigned long framesBefore = v.framesDrawn;
     puglUpdate(v.world, 0.0);
-    for (int i = 0; i < kMostFramesPerIdle && v.queuedInput(); ++i) {
+    // Input ImGui takes a piece a frame (a press and its release in two):
+    // once this call draws, it works off the rest at once.
+    for (int i = 0; i < kMostFramesPerIdle && v.framesDrawn != framesBefore && (v.queuedInput() || !v.held.empty());
+         ++i) {
         puglObscureView(v.view);
         puglUpdate(v.world, 0.0);
     }
@@ -415,6 +523,13 @@ void Editor::idle()
         v.release();
     }
 #endif
+}
+
+int Editor::wantedIntervalMs() const
+{
+    if (!view_ || view_->lost || !view_->view)
+        return kQuietIntervalMs;
+    return view_->active(view_->now()) ? kActiveIntervalMs : kQuietIntervalMs;
 }
 
 std::uintptr_t Editor::nativeWindow() const
@@ -467,14 +582,18 @@ bool Editor::setSize(int width, int height)
 
 void Editor::show()
 {
-    if (view_ && view_->view && !view_->lost)
+    if (view_ && view_->view && !view_->lost) {
         puglShow(view_->view, PUGL_SHOW_PASSIVE);
+        view_->flush();
+    }
 }
 
 void Editor::hide()
 {
-    if (view_ && view_->view && !view_->lost)
+    if (view_ && view_->view && !view_->lost) {
         puglHide(view_->view);
+        view_->flush();
+    }
 }
 
 }  // namespace editor

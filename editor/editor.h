@@ -63,13 +63,22 @@ public:
     void close();
     bool isOpen() const;
 
-    // Handles pending window events and redraws when something changed
-    // (including values read from the host); call it from the host's timer
-    // or idle callback, about every idleIntervalMs, and when eventFd is
+    // Handles pending window events and draws a frame when something it
+    // shows changed (a value read from the host, input, a resize or scale,
+    // something still moving), at most 30 frames a second; with nothing to
+    // do it returns at once, without a request to the window system. Call
+    // it from the host's timer or idle callback and when eventFd is
     // readable. On Windows the window's own messages and a timer of its
     // own drive it, and idle is optional.
     void idle();
-    static constexpr int idleIntervalMs = 16;
+    // The period the host's timer should have now, in milliseconds: slow
+    // while nothing moves (a host's change then shows within 0.1 s), fast
+    // while something does (a drag, typing, hover, a change just drawn).
+    // The glue asks after each idle call and re-registers its timer when
+    // the answer changes.
+    int wantedIntervalMs() const;
+    static constexpr int kQuietIntervalMs = 100;
+    static constexpr int kActiveIntervalMs = 34;
     // The X11 connection's file descriptor for a host's run loop, -1 when
     // closed or on Windows.
     int eventFd() const;

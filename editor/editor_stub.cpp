@@ -27,6 +27,7 @@ bool Editor::open(std::uintptr_t, double scale)
 void Editor::close() { view_.reset(); }
 bool Editor::isOpen() const { return false; }
 void Editor::idle() {}
+int Editor::wantedIntervalMs() const { return kQuietIntervalMs; }
 int Editor::eventFd() const { return -1; }
 std::uintptr_t Editor::nativeWindow() const { return 0; }
 

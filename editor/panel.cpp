@@ -306,8 +306,14 @@ bool valuesChanged(Layout layout, const EditorHost& host, const PanelState& stat
     return false;
 }
 
+bool needsFrame(Layout layout, const EditorHost& host, const PanelState& state)
+{
+    return state.moving || valuesChanged(layout, host, state);
+}
+
 bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, float height)
 {
+    state.moving = false;
     ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
     ImGui::SetNextWindowSize(ImVec2(width, height));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));

@@ -41,6 +41,11 @@ struct PanelState {
     int typingControl = -1;
     bool typingFocus = false;
     char typed[32] = {};
+
+    // Set by a frame in which something it drew is still on its way (a
+    // falling meter, a marker gliding to its place): the editor then draws
+    // the next frame too, at most 30 a second. Cleared as each frame starts.
+    bool moving = false;
 };
 
 // Draws the frame and sends the user's edits to the host. True while the
@@ -49,6 +54,12 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
 
 // True when a host value differs from what was drawn last.
 bool valuesChanged(Layout layout, const EditorHost& host, const PanelState& state);
+
+// True when the panel has something new to show without any input: a host
+// value changed, or the last frame left something moving. The editor asks
+// before every frame it might draw and draws nothing while this is false;
+// whatever else the panel shows that can change by itself belongs here.
+bool needsFrame(Layout layout, const EditorHost& host, const PanelState& state);
 
 // Ends a drag's gesture (the window closes under the pointer).
 void endDrag(EditorHost& host, PanelState& state);

@@ -64,8 +64,8 @@ tresult PLUGIN_API EditorView::attached(void* parent, FIDString type)
     if (!loop || !editor_.open(reinterpret_cast<std::uintptr_t>(parent), editor_.scale()))
         return kResultFalse;
     runLoop_ = loop;
-    timerRegistered_ =
-        runLoop_->registerTimer(this, static_cast<Linux::TimerInterval>(editor::Editor::idleIntervalMs)) == kResultOk;
+    timerInterval_ = editor_.wantedIntervalMs();
+    timerRegistered_ = runLoop_->registerTimer(this, static_cast<Linux::TimerInterval>(timerInterval_)) == kResultOk;
     const int fd = editor_.eventFd();
     handlerRegistered_ = fd >= 0 && runLoop_->registerEventHandler(this, fd) == kResultOk;
     if (!timerRegistered_ && !handlerRegistered_) {
@@ -162,8 +162,34 @@ tresult PLUGIN_API EditorView::setContentScaleFactor(ScaleFactor factor)
 }
 
 #if !defined(_WIN32)
-void PLUGIN_API EditorView::onFDIsSet(Linux::FileDescriptor) { editor_.idle(); }
-void PLUGIN_API EditorView::onTimer() { editor_.idle(); }
+void PLUGIN_API EditorView::onFDIsSet(Linux::FileDescriptor)
+{
+    editor_.idle();
+    followEditorInterval();
+}
+
+void PLUGIN_API EditorView::onTimer()
+{
+    editor_.idle();
+    followEditorInterval();
+}
+
+// The run loop's timer at the interval the editor wants now (slow while
+// nothing moves): registered again when it changes, or kept if the run
+// loop refuses.
+void EditorView::followEditorInterval()
+{
+    const int wanted = editor_.wantedIntervalMs();
+    if (!runLoop_ || !timerRegistered_ || wanted == timerInterval_)
+        return;
+    runLoop_->unregisterTimer(this);
+    for (const int interval : {wanted, timerInterval_})
+        if (runLoop_->registerTimer(this, static_cast<Linux::TimerInterval>(interval)) == kResultOk) {
+            timerInterval_ = interval;
+            return;
+        }
+    timerRegistered_ = false;
+}
 #endif
 
 // Control numbers are the parameter IDs of the controls.

@@ -74,12 +74,16 @@ public:
 private:
     bool isControl(int control) const;
     void stopRunLoop();
+#if !defined(_WIN32)
+    void followEditorInterval();
+#endif
     Steinberg::ViewRect currentRect() const;
 
     Steinberg::IPtr<Steinberg::Vst::EditController> controller_;
     Steinberg::IPtr<Steinberg::IPlugFrame> frame_;
 #if !defined(_WIN32)
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> runLoop_;
+    int timerInterval_ = 0;  // milliseconds
     bool timerRegistered_ = false;
     bool handlerRegistered_ = false;
 #endif

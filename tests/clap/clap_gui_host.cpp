@@ -22,6 +22,10 @@
 //   second                 a second instance's editor beside the first
 //   drop-parent            destroy the window under the open editor, then close
 //   compare                replay on a fresh instance; "streams equal N" or differ
+//   idle MS                the loop asleep between timers and window events, no
+//                          audio: "cpu PERCENT frames N" (of one core; frames shown)
+//   automate ID MS         run MS with ID set to a new value at every block:
+//                          "frames N" shown meanwhile
 //   quit
 // The Windows build runs under Wine; there the editor's window messages
 // and its own timer drive it and the loop pumps this thread's messages.
@@ -30,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +51,11 @@
 
 #include "clap_test_host.h"
 #include "support/editor_parent_window.h"
+#include "support/process_cpu.h"
 #include "support/signals.h"
+#ifdef VELMORA_COUNT_SWAPS
+#include "support/swap_count.h"
+#endif
 #include "support/vst_test_host.h"
 
 namespace {
@@ -434,6 +443,57 @@ public:
             turn(until);
     }
 
+    // A host's UI thread with nothing to do: asleep until a timer is due or
+    // an fd is readable, processing no audio. The process's CPU time
+    // meanwhile as a share of one core, and the frames shown.
+    void idle(double seconds, double& cpuShare, long& frames)
+    {
+        const double start = now(), until = start + seconds;
+        const double cpuBefore = velmora_test::processCpuSeconds();
+        const long framesBefore = framesShown();
+        while (now() < until) {
+            for (HostSide* side : sides())
+                side->plugin->parent().pump();
+            double wake = until;
+            for (HostSide* side : sides())
+                for (const HostSide::Timer& t : side->timers)
+                    wake = std::min(wake, t.due);
+#ifdef _WIN32
+            const double left = std::max(0.0, wake - now());
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::ceil(left * 1000.0)), QS_ALLINPUT);
+#else
+            waitForEvents(wake);
+#endif
+            fireDueTimers();
+        }
+        cpuShare = (velmora_test::processCpuSeconds() - cpuBefore) / (now() - start);
+        frames = framesBefore < 0 ? -1 : framesShown() - framesBefore;
+    }
+
+    // Automation of one control for a while, a new value at every block.
+    long automate(clap_id id, double seconds)
+    {
+        const long framesBefore = framesShown();
+        const double until = now() + seconds;
+        double phase = 0.0;
+        while (now() < until) {
+            phase += 0.01;
+            set(id, 0.5 + 0.45 * std::sin(phase));
+            turn(until);
+        }
+        return framesBefore < 0 ? -1 : framesShown() - framesBefore;
+    }
+
+    // Buffer swaps of the editors' windows; -1 where they cannot be counted.
+    static long framesShown()
+    {
+#ifdef VELMORA_COUNT_SWAPS
+        return static_cast<long>(velmora_test::swapsSeen());
+#else
+        return -1;
+#endif
+    }
+
     void set(clap_id id, double value)
     {
         if (plugin_->processing()) {
@@ -605,6 +665,25 @@ private:
         return all;
     }
 
+    void fireDueTimers()
+    {
+        for (HostSide* side : sides()) {
+            const double t = now();
+            // A timer may unregister itself and register another: by id.
+            std::vector<clap_id> due;
+            for (const HostSide::Timer& timer : side->timers)
+                if (timer.due <= t)
+                    due.push_back(timer.id);
+            for (clap_id id : due)
+                for (HostSide::Timer& timer : side->timers)
+                    if (timer.id == id) {
+                        timer.due = t + timer.period;
+                        side->plugin->onTimer(id);
+                        break;
+                    }
+        }
+    }
+
     void waitForEvents(double until)
     {
         const double timeout = std::max(0.0, until - now());
@@ -618,7 +697,7 @@ private:
                 fds.push_back({fd, POLLIN, 0});
                 owners.push_back(side);
             }
-        if (poll(fds.data(), fds.size(), static_cast<int>(timeout * 1000.0)) > 0)
+        if (poll(fds.data(), fds.size(), static_cast<int>(std::ceil(timeout * 1000.0))) > 0)
             for (std::size_t i = 0; i < fds.size(); ++i)
                 if (fds[i].revents & POLLIN)
                     owners[i]->plugin->onFd(fds[i].fd);
@@ -761,6 +840,18 @@ int main(int argc, char** argv)
                 const std::string result = session.compare();
                 std::printf("%s\n", result.c_str());
                 ok = result.rfind("streams equal", 0) == 0;
+            } else if (command == "idle") {
+                double ms = 0, share = 0;
+                long frames = 0;
+                in >> ms;
+                session.idle(ms / 1000.0, share, frames);
+                std::printf("cpu %.4f frames %ld\n", share * 100.0, frames);
+            } else if (command == "automate") {
+                clap_id id;
+                double ms = 0;
+                ok = static_cast<bool>(in >> id >> ms);
+                if (ok)
+                    std::printf("frames %ld\n", session.automate(id, ms / 1000.0));
             } else if (command == "quit") {
                 std::printf("ok\n");
                 break;

@@ -179,6 +179,16 @@ public:
             Sleep(5);
         } while (std::chrono::steady_clock::now() < end);
     }
+    // A host's UI thread with nothing to do: asleep until a message comes.
+    void idle(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now).count();
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+            window_.pump();
+        }
+    }
     std::size_t handlers() const { return 0; }
     std::size_t timers() const { return 0; }
     // The client area as the screen shows it, with the editors of every
@@ -312,15 +322,30 @@ private:
             for (std::size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
                 if (fds[i].revents & POLLIN)
                     handlers[i].handler->onFDIsSet(handlers[i].fd);
-            const std::vector<Timer> timers = timers_;
-            for (const Timer& t : timers)
-                if (clock::now() >= t.due) {
-                    for (Timer& kept : timers_)
-                        if (kept.handler == t.handler)
-                            kept.due = clock::now() + std::chrono::milliseconds(kept.interval);
-                    t.handler->onTimer();
-                }
+            fireDueTimers();
             XSync(display_, False);
+        }
+    }
+
+    // A host's UI thread with nothing to do: asleep in poll() until a timer
+    // is due or a handler's fd is readable, as a host's run loop waits.
+    void idle(int milliseconds)
+    {
+        const auto end = clock::now() + std::chrono::milliseconds(milliseconds);
+        for (auto now = clock::now(); now < end; now = clock::now()) {
+            auto wake = end;
+            for (const Timer& t : timers_)
+                wake = std::min(wake, t.due);
+            std::vector<pollfd> fds;
+            for (const Handler& h : handlers_)
+                fds.push_back({h.fd, POLLIN, 0});
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, clock::duration(0)));
+            poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
+            const std::vector<Handler> handlers = handlers_;
+            for (std::size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
+                if (fds[i].revents & POLLIN)
+                    handlers[i].handler->onFDIsSet(handlers[i].fd);
+            fireDueTimers();
         }
     }
 
@@ -349,6 +374,18 @@ private:
 
 private:
     using clock = std::chrono::steady_clock;
+    // A handler may register its timer again from onTimer: on copies.
+    void fireDueTimers()
+    {
+        const std::vector<Timer> timers = timers_;
+        for (const Timer& t : timers)
+            if (clock::now() >= t.due) {
+                for (Timer& kept : timers_)
+                    if (kept.handler == t.handler)
+                        kept.due = clock::now() + std::chrono::milliseconds(kept.interval);
+                t.handler->onTimer();
+            }
+    }
     struct Handler {
         Linux::IEventHandler* handler;
         int fd;

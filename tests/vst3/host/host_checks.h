@@ -72,6 +72,9 @@ void checkEditor(HostContext& ctx);
 void checkEditorPair(HostContext& ctx);
 void checkEditorMono(HostContext& ctx);
 void checkEditorCycles(HostContext& ctx, int cycles);
+// What the open editor costs: idle, and while a value changes all the time.
+void checkEditorIdle(HostContext& ctx);
+void checkEditorFrameRate(HostContext& ctx);
 void checkRealtime(HostContext& ctx);
 void checkThreads(HostContext& ctx);
 

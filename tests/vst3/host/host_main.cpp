@@ -9,7 +9,9 @@
 // vst3_host BUNDLE VST2_BINARY OUTPUT_DIR --editor CYCLES runs the editor's
 // checks instead, in windows of its own (on Linux in the display of
 // DISPLAY), opening and closing the editor CYCLES times, and writes the
-// editor's screenshot into OUTPUT_DIR.
+// editor's screenshot into OUTPUT_DIR. --editor-cost [editor_idle|editor_rate]
+// measures what the open editor costs: the process's CPU time while
+// nothing changes, the frames drawn while a value does.
 
 #include <algorithm>
 #include <cstdio>
@@ -60,6 +62,13 @@ int main(int argc, char** argv)
     using vst3_host::HostContext;
     const auto group = [&ctx](void (*run)(HostContext&)) { return [&ctx, run] { run(ctx); }; };
 #if defined(VELMORA_TEST_EDITOR)
+    if (argc > 4 && std::strcmp(argv[4], "--editor-cost") == 0)
+        return check_report::runChecks(
+            {
+                {"editor_idle", group(vst3_host::checkEditorIdle)},
+                {"editor_rate", group(vst3_host::checkEditorFrameRate)},
+            },
+            std::vector<std::string>(argv + 5, argv + argc));
     if (argc > 5 && std::strcmp(argv[4], "--editor") == 0) {
         const int cycles = std::atoi(argv[5]);
         return check_report::runChecks(
