@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/mode_blend.h"
 #include "engine/velmora_engine.h"
 #include "plugin/control_value.h"
 
@@ -35,6 +36,21 @@ Sample blend(double wet, Sample processed, Sample dry)
         return dry;
     return static_cast<Sample>(wet * static_cast<double>(processed) + (1.0 - wet) * static_cast<double>(dry));
 }
+
+template <typename Sample>
+float peakOf(const Sample* samples, std::uint32_t frames)
+{
+    float peak = 0.0f;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        // NaN never wins.
+        const float magnitude = static_cast<float>(std::fabs(samples[i]));
+        if (magnitude > peak)
+            peak = magnitude;
+    }
+    return peak;
+}
+
+float larger(float a, float b) { return b > a ? b : a; }
 
 }  // namespace
 
@@ -78,6 +94,7 @@ template <typename Sample>
 void EffectProcessor::processBlock(const Sample* const* inputs, Sample* const* outputs, std::uint32_t frames,
                                    EventSource& events)
 {
+    blockPeaks_ = LevelPeaks{};
     std::uint32_t cursor = 0;
     ParameterEvent event;
     while (events.next(event)) {
@@ -90,6 +107,15 @@ void EffectProcessor::processBlock(const Sample* const* inputs, Sample* const* o
     }
     if (cursor < frames)
         render(inputs, outputs, cursor, frames);
+    if (frames > 0)
+        levels_->publish(blockPeaks_);
+}
+
+template <typename Sample>
+void EffectProcessor::measureOutput(const Sample* const* outputs, std::uint32_t from, std::uint32_t to)
+{
+    for (std::uint32_t c = 0; c < channels(); ++c)
+        blockPeaks_.output[c] = larger(blockPeaks_.output[c], peakOf(outputs[c] + from, to - from));
 }
 
 std::uint32_t EffectProcessor::rampFrames() const
@@ -102,6 +128,7 @@ template <typename Sample>
 void EffectProcessor::render(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
                              std::uint32_t to)
 {
+    const std::uint32_t start = from;
     // Start, or turn round, a crossfade when the switch has moved.
     const bool target = bypassed();
     const bool heading = rampPosition_ > 0 ? rampTowardsBypass_ : restingBypassed_;
@@ -124,15 +151,16 @@ void EffectProcessor::render(const Sample* const* inputs, Sample* const* outputs
         if (rampPosition_ == 0)
             restingBypassed_ = rampTowardsBypass_;
     }
-    if (from >= to)
-        return;
-    if (!restingBypassed_) {
-        runEngine(inputs, outputs, from, to - from);
-        return;
+    if (from < to) {
+        if (!restingBypassed_) {
+            runEngine(inputs, outputs, from, to - from);
+        } else {
+            for (std::uint32_t c = 0; c < channels(); ++c)
+                if (outputs[c] != inputs[c])
+                    std::memmove(outputs[c] + from, inputs[c] + from, sizeof(Sample) * (to - from));
+        }
     }
-    for (std::uint32_t c = 0; c < channels(); ++c)
-        if (outputs[c] != inputs[c])
-            std::memmove(outputs[c] + from, inputs[c] + from, sizeof(Sample) * (to - from));
+    measureOutput(outputs, start, to);
 }
 
 template <typename Sample>
@@ -156,6 +184,40 @@ void EffectProcessor::crossfade(const Sample* const* inputs, Sample* const* outp
 template <typename Sample>
 void EffectProcessor::runEngine(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
                                 std::uint32_t frames)
+{
+    // What enters the shaper, read before the engine writes (buffers may be
+    // in place). Above 0.5 the bus decode takes the input itself; at or
+    // below, the channel encode takes it after the pan and fader gains: the
+    // input's peak times the larger of the channel's gain before and after
+    // the call, exact while the gains rest and a close bound while they
+    // glide. The mode is the store's, as the engine reads it once per call.
+    const Shaper shaper = modeBlend(static_cast<double>(parameters_.get(Control::mode))).shaper;
+    float rawPeak[2] = {0.0f, 0.0f};
+    double gainBefore[2] = {0.0, 0.0};
+    for (std::uint32_t c = 0; c < channels(); ++c) {
+        rawPeak[c] = peakOf(inputs[c] + from, frames);
+        gainBefore[c] = channelGain(c);
+    }
+    runEngineOnly(inputs, outputs, from, frames);
+    for (std::uint32_t c = 0; c < channels(); ++c) {
+        float entering = 0.0f;
+        if (shaper == Shaper::bus)
+            entering = rawPeak[c];
+        else if (shaper == Shaper::channel)
+            entering = static_cast<float>(static_cast<double>(rawPeak[c]) *
+                                          std::max(std::fabs(gainBefore[c]), std::fabs(channelGain(c))));
+        blockPeaks_.input[c] = larger(blockPeaks_.input[c], entering);
+    }
+}
+
+double EffectProcessor::channelGain(std::uint32_t channel) const
+{
+    return layout_ == ChannelLayout::stereo ? stereo_.scheduler.curve[channel].gain : mono_.scheduler.curve[0].gain;
+}
+
+template <typename Sample>
+void EffectProcessor::runEngineOnly(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
+                                    std::uint32_t frames)
 {
     const ControlView view = parameters_.view();
     if (layout_ == ChannelLayout::stereo) {
