@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/mode_blend.h"
 #include "engine/velmora_engine.h"
@@ -37,17 +40,54 @@ Sample blend(double wet, Sample processed, Sample dry)
     return static_cast<Sample>(wet * static_cast<double>(processed) + (1.0 - wet) * static_cast<double>(dry));
 }
 
+// The largest |x|; NaN never wins. Four lanes at a time where SSE2 is
+// there (max is exact in any order, so the result is the scalar loop's).
 template <typename Sample>
-float peakOf(const Sample* samples, std::uint32_t frames)
+Sample scalarPeak(const Sample* samples, std::uint32_t frames, Sample peak)
 {
-    float peak = 0.0f;
     for (std::uint32_t i = 0; i < frames; ++i) {
-        // NaN never wins.
-        const float magnitude = static_cast<float>(std::fabs(samples[i]));
-        if (magnitude > peak)
-            peak = magnitude;
+        const Sample magnitude = std::fabs(samples[i]);
+        peak = magnitude > peak ? magnitude : peak;
     }
     return peak;
+}
+
+float peakOf(const float* samples, std::uint32_t frames)
+{
+#if defined(__SSE2__)
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    std::uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        // maxps gives its second operand when either is NaN.
+        a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitudeMask), a);
+        b = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 4), magnitudeMask), b);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(a, b));
+    const float most = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    return scalarPeak(samples + i, frames - i, most);
+#else
+    return scalarPeak(samples, frames, 0.0f);
+#endif
+}
+
+float peakOf(const double* samples, std::uint32_t frames)
+{
+#if defined(__SSE2__)
+    const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        a = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(samples + i), magnitudeMask), a);
+        b = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(samples + i + 2), magnitudeMask), b);
+    }
+    alignas(16) double lanes[2];
+    _mm_store_pd(lanes, _mm_max_pd(a, b));
+    return static_cast<float>(scalarPeak(samples + i, frames - i, std::max(lanes[0], lanes[1])));
+#else
+    return static_cast<float>(scalarPeak(samples, frames, 0.0));
+#endif
 }
 
 float larger(float a, float b) { return b > a ? b : a; }

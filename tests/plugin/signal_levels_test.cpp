@@ -213,6 +213,29 @@ TEST(ProcessorLevelsPublishing, OncePerBlockWithFramesIntoTheRecordGiven)
     fx.process(ins, outs, 0, none);
     EXPECT_FALSE(reader.read(got));
 
+    // Any length, NaN anywhere: the largest finite |x| (here in the tail
+    // past the last group of eight), in both precisions.
+    for (std::uint32_t n : {1u, 7u, 8u, 13u, 21u}) {
+        std::vector<float> a(n, -0.125f), b(n, 0.0625f);
+        a[n / 2] = NAN;
+        a[n - 1] = n > 1 ? -0.75f : 0.75f;
+        if (n > 9)
+            b[5] = NAN;
+        const float* p32[2] = {a.data(), b.data()};
+        fx.process(p32, outs, n, none);
+        ASSERT_TRUE(reader.read(got));
+        EXPECT_EQ(got.input[0], 0.75f) << n;
+        EXPECT_EQ(got.input[1], 0.0625f) << n;
+        const std::vector<double> wa(a.begin(), a.end()), wb(b.begin(), b.end());
+        std::vector<double> o1(n), o2(n);
+        const double* p64[2] = {wa.data(), wb.data()};
+        double* outs64[2] = {o1.data(), o2.data()};
+        fx.process(p64, outs64, n, none);
+        ASSERT_TRUE(reader.read(got));
+        EXPECT_EQ(got.input[0], 0.75f) << n;
+        EXPECT_EQ(got.input[1], 0.0625f) << n;
+    }
+
     SignalLevels shared;
     fx.publishTo(shared);
     fx.process(ins, outs, kBlock, none);
