@@ -23,6 +23,7 @@
 
 #include "editor/editor_size.h"
 #include "editor/imgui_pugl_input.h"
+#include "editor/level_meter.h"
 #include "editor/panel.h"
 
 namespace velmora {
@@ -129,6 +130,8 @@ PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
             --self.warmupTicks;
             self.framesToDraw = std::max(self.framesToDraw, 1);
         }
+        if (updateMeters(self.owner.layout_, self.owner.host_, self.panel.meters, puglGetTime(self.world)))
+            self.framesToDraw = std::max(self.framesToDraw, 1);
         if (self.framesToDraw > 0 || self.wantsKeys || self.queuedInput() ||
             valuesChanged(self.owner.layout_, self.owner.host_, self.panel))
             puglObscureView(pugl);
@@ -463,6 +466,13 @@ bool Editor::setSize(int width, int height)
     puglSetSizeHint(view_->view, PUGL_CURRENT_SIZE, static_cast<unsigned>(width), static_cast<unsigned>(height));
     view_->framesToDraw = kSettleFrames;
     return true;
+}
+
+void Editor::meterReadout(MeterReadout& out) const
+{
+    out = MeterReadout{};
+    if (view_)
+        readout(view_->panel.meters, out);
 }
 
 void Editor::show()

@@ -9,6 +9,7 @@
 
 #include "engine/gain_scheduler.h"
 #include "plugin/effect_processor.h"
+#include "plugin/level_registry.h"
 #include "plugin/signal_levels.h"
 #include "support/signals.h"
 
@@ -242,6 +243,35 @@ TEST(ProcessorLevelsPublishing, OncePerBlockWithFramesIntoTheRecordGiven)
     EXPECT_EQ(shared.written(), 1u);
     EXPECT_EQ(fx.levels().written(), 1u);
     EXPECT_EQ(&fx.levels(), &shared);
+}
+
+// A record registered by one side is found by the other under its id and
+// stays alive while either holds it; a withdrawn or unknown id finds none.
+TEST(LevelRegistry, SharesARecordUnderAnIdUntilWithdrawn)
+{
+    std::weak_ptr<SignalLevels> watched;
+    std::shared_ptr<SignalLevels> found;
+    {
+        auto record = std::make_shared<SignalLevels>();
+        watched = record;
+        const std::uint64_t id = registerLevels(record);
+        const std::uint64_t other = registerLevels(std::make_shared<SignalLevels>());
+        EXPECT_NE(id, 0u);
+        EXPECT_NE(id, other);
+        found = findLevels(id);
+        EXPECT_EQ(found, record);
+        record->publish(LevelPeaks{{0.5f, 0.0f}, {0.25f, 0.0f}});
+        EXPECT_EQ(found->written(), 1u);
+        withdrawLevels(id);
+        withdrawLevels(other);
+        EXPECT_EQ(findLevels(id), nullptr);
+        EXPECT_EQ(findLevels(other), nullptr);
+    }
+    EXPECT_FALSE(watched.expired()) << "the finder still holds it";
+    found.reset();
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(findLevels(0), nullptr);
+    EXPECT_EQ(registerLevels(nullptr), 0u);
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ void checkEditor(HostContext& ctx);
 void checkEditorPair(HostContext& ctx);
 void checkEditorMono(HostContext& ctx);
 void checkEditorCycles(HostContext& ctx, int cycles);
+void checkEditorMeters(HostContext& ctx);
 void checkRealtime(HostContext& ctx);
 void checkThreads(HostContext& ctx);
 
