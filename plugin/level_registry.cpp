@@ -30,11 +30,12 @@ struct Registry {
     std::map<std::uint64_t, std::shared_ptr<SignalLevels>> records;
 };
 
+// A plain static: it goes with the module when a host unloads it (after
+// every processor made from it has gone).
 Registry& registry()
 {
-    // Never destroyed: a record may be withdrawn during static destruction.
-    static Registry* r = new Registry;
-    return *r;
+    static Registry r;
+    return r;
 }
 
 }  // namespace
