@@ -24,7 +24,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from editor_session import HostProgram, TestFailure, VirtualScreen, check  # noqa: E402
 from meter_checks import (FLOOR_DB, INPUT_LIT, OUTPUT_LIT, OVER_OFF, OVER_ON, MeterLayout, Readout,  # noqa: E402
-                          bar_reads, curve_lit_end, marker_centre, near_colour, wait_for)
+                          bar_reads, curve_lit_end, marker_centre, near_colour, shot_until, wait_for)
 
 STEREO, MONO = "com.larkspire.velmora4", "com.larkspire.velmora4.mono"
 MODE, SMOOTH, PAN, FADER = 0, 1, 2, 3
@@ -55,7 +55,8 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         r = wait_for(read, turn, lambda r: r.reading and all(abs(r.bars[m] + 6.0) <= 0.1 for m in meters),
                      "every bar reads -6.0 dB")
         check(all(abs(r.holds[m] + 6.0) <= 0.1 for m in meters), "the held peaks at -6 dB: %s" % r)
-        shot = screen.shot()
+        lit = lambda m, shot: bar_reads(shot, layout, m, OUTPUT_LIT if m >= 2 else INPUT_LIT, -6.0)  # noqa: E731
+        shot = shot_until(screen, turn, lambda s: all(lit(m, s)[0] for m in meters), "a frame with the bars at -6 dB")
         shot.save_png(os.path.join(shots, "clap_meters_%s.png" % layout_name), (0, 0) + size)
         for m in meters:
             ok, got, want, shown = bar_reads(shot, layout, m, OUTPUT_LIT if m >= 2 else INPUT_LIT, -6.0)
@@ -66,11 +67,9 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         host.command("input silence")
         wait_for(read, turn, lambda r: all(r.bars[m] == FLOOR_DB and r.holds[m] == FLOOR_DB for m in meters),
                  "silence brings every bar to the floor", timeout=30.0)
-        host.command("run 100")
-        shot = screen.shot()
-        for m in meters:
-            ok, got, want, shown = bar_reads(shot, layout, m, OUTPUT_LIT if m >= 2 else INPUT_LIT, FLOOR_DB)
-            check(got == 0, "bar %d unlit in silence (%d pixels)" % (m, got))
+        unlit = lambda s: all(bar_reads(s, layout, m, OUTPUT_LIT if m >= 2 else INPUT_LIT, FLOOR_DB)[1] == 0  # noqa: E731
+                              for m in meters)
+        shot_until(screen, turn, unlit, "a frame with every bar unlit in silence")
 
         # Above full scale: the lamp lights and holds until clicked.
         host.command("input sine 3 1000")
@@ -79,14 +78,13 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         r = wait_for(read, turn, lambda r: all(abs(r.bars[m] + 6.0) <= 0.1 for m in meters) and
                      all(r.holds[m] < -5.9 for m in meters), "the bars back at -6 dB", timeout=30.0)
         check(r.over, "the lamp held after the over: %s" % r)
-        host.command("run 100")
-        shot = screen.shot()
+        shot = shot_until(screen, turn, lambda s: near_colour(s.pixel(*lamp_point(layout)), OVER_ON) and
+                          all(lit(m, s)[0] for m in meters), "the over lamp lit on the screen")
         shot.save_png(os.path.join(shots, "clap_over_%s.png" % layout_name), (0, 0) + size)
-        check(near_colour(shot.pixel(*lamp_point(layout)), OVER_ON), "the over lamp lit on the screen")
         host.while_running(600, lambda: screen.click(*centre(layout.over)))
         r = wait_for(read, turn, lambda r: not r.over, "a click clears the lamp")
-        host.command("run 100")
-        check(near_colour(screen.shot().pixel(*lamp_point(layout)), OVER_OFF), "the over lamp dark again")
+        shot_until(screen, turn, lambda s: near_colour(s.pixel(*lamp_point(layout)), OVER_OFF),
+                   "the over lamp dark again")
 
         # The bus side takes the input itself: the lit curve ends at its
         # peak, 10^(-6/20), where the held marker sits.
@@ -94,10 +92,12 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         peak = 10 ** (-6 / 20)
         r = wait_for(read, turn, lambda r: abs(r.reach - peak) < 1e-4 and abs(r.marker - peak) < 1e-4,
                      "the curve lit to the input's peak")
-        host.command("run 100")
-        shot = screen.shot()
-        shot.save_png(os.path.join(shots, "clap_curve_%s.png" % layout_name), (0, 0) + size)
         want = layout.curve_x(peak)
+        # A frame with the curve lit (the earlier frames had it lit on the
+        # dry side's straight line, the marker higher).
+        shot = shot_until(screen, turn, lambda s: (marker_centre(s, layout, want, 8 * SCALE) or -99) > want - 1.5 and
+                          (marker_centre(s, layout, want, 8 * SCALE) or 99) < want + 1.5, "the marker drawn at the peak")
+        shot.save_png(os.path.join(shots, "clap_curve_%s.png" % layout_name), (0, 0) + size)
         end = curve_lit_end(shot, layout)
         marker = marker_centre(shot, layout, want, 8 * SCALE)
         check(end is not None and want - 6 * SCALE <= end <= want + 2 * SCALE,

@@ -110,6 +110,18 @@ class Readout:
                                                                      self.marker)
 
 
+def shot_until(screen, turn, condition, what, timeout=20.0):
+    """Turns the host's loop until a screenshot satisfies condition(shot)
+    (a frame drawn with the state the readout reported); that shot."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = screen.shot()
+        if condition(shot):
+            return shot
+        check(time.monotonic() < deadline, what)
+        turn()
+
+
 def wait_for(read, turn, condition, what, timeout=20.0):
     """Turns the host's loop until condition(readout) holds; the last
     readout. read() asks the host for the meters, turn() runs its loop a

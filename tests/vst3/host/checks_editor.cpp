@@ -458,6 +458,21 @@ struct MeterRun {
         float* outs[2] = {ol.data(), orr.data()};
         fx.process(ins, outs, channels, kFrames);
     }
+    // Turns until a screenshot shows what is waited for (a frame drawn
+    // with the state read); the last screenshot.
+    template <typename Condition>
+    Picture pictureUntil(Condition condition, double seconds = 20.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Picture picture;
+        for (;;) {
+            picture = open.frame.screenshot();
+            if (condition(picture) || std::chrono::steady_clock::now() >= end)
+                return picture;
+            block();
+            open.frame.run(10);
+        }
+    }
     template <typename Condition>
     Meters until(Condition condition, double seconds = 20.0)
     {
@@ -545,29 +560,39 @@ void checkEditorMeters(HostContext& ctx)
         };
         Meters m = run.until([&](const Meters& m) { return m.reading && allAt(m, -6.0f, 0.1f); });
         REPORT_CHECK_MSG(m.reading && allAt(m, -6.0f, 0.1f), tag + m.text());
-        Picture picture = open.frame.screenshot();
         const float w = static_cast<float>(open.width), h = static_cast<float>(open.height);
-        for (int i : shown) {
+        const auto litFor = [&](const Picture& p, int i) {
             const editor::Rect bar = editor::meterBar(layout, static_cast<editor::Meter>(i), w, h);
-            const float want = editor::meterX(bar, -6.0f) - std::ceil(bar.x0);
-            const int got = litLength(picture, bar, i >= 2 ? editor::MeterColours::outputLit : editor::MeterColours::inputLit);
-            REPORT_CHECK_MSG(std::fabs(got - want) <= 1.5f, tag + "bar " + std::to_string(i) + " lit " +
-                                                                std::to_string(got) + " for " + std::to_string(want));
-        }
+            return litLength(p, bar, i >= 2 ? editor::MeterColours::outputLit : editor::MeterColours::inputLit);
+        };
+        const auto wantFor = [&](int i, float db) {
+            const editor::Rect bar = editor::meterBar(layout, static_cast<editor::Meter>(i), w, h);
+            return editor::meterX(bar, db) - std::ceil(bar.x0);
+        };
+        const auto barsAt = [&](const Picture& p) {
+            for (int i : shown)
+                if (!(std::fabs(litFor(p, i) - wantFor(i, -6.0f)) <= 1.5f))
+                    return false;
+            return true;
+        };
+        Picture picture = run.pictureUntil(barsAt);
+        for (int i : shown)
+            REPORT_CHECK_MSG(std::fabs(litFor(picture, i) - wantFor(i, -6.0f)) <= 1.5f,
+                             tag + "bar " + std::to_string(i) + " lit " + std::to_string(litFor(picture, i)) +
+                                 " for " + std::to_string(wantFor(i, -6.0f)));
         if (!mono && !ctx.outputDir.empty())
             REPORT_CHECK(picture.write(ctx.outputDir + "/vst3_meters.ppm"));
 
         run.amplitude = 0.0;
         m = run.until([&](const Meters& m) { return allAt(m, editor::kMeterFloorDb, 0.0f) && m.holds[0] == m.bars[0]; }, 30.0);
         REPORT_CHECK_MSG(allAt(m, editor::kMeterFloorDb, 0.0f), tag + "silence: " + m.text());
-        open.frame.run(100);
-        picture = open.frame.screenshot();
-        for (int i : shown) {
-            const editor::Rect bar = editor::meterBar(layout, static_cast<editor::Meter>(i), w, h);
-            REPORT_CHECK_MSG(litLength(picture, bar, i >= 2 ? editor::MeterColours::outputLit
-                                                            : editor::MeterColours::inputLit) == 0,
-                             tag + "unlit in silence");
-        }
+        const auto unlit = [&](const Picture& p) {
+            for (int i : shown)
+                if (litFor(p, i) != 0)
+                    return false;
+            return true;
+        };
+        REPORT_CHECK_MSG(unlit(run.pictureUntil(unlit)), tag + "unlit in silence");
 
         run.amplitude = std::pow(10.0, 3.0 / 20.0);
         m = run.until([](const Meters& m) { return m.over; });
@@ -576,16 +601,16 @@ void checkEditorMeters(HostContext& ctx)
         m = run.until([&](const Meters& m) { return allAt(m, -6.0f, 0.1f); }, 30.0);
         REPORT_CHECK_MSG(m.over, tag + "the lamp holds: " + m.text());
         const editor::Rect lamp = editor::overLamp(w, h);
-        REPORT_CHECK(near(open.frame.screenshot().at(int(lamp.x0 + 2.0f), int(lamp.centreY())),
-                          editor::MeterColours::overOn));
+        const auto lampIs = [&](const unsigned char (&c)[3]) {
+            return [&lamp, &c](const Picture& p) { return near(p.at(int(lamp.x0 + 2.0f), int(lamp.centreY())), c); };
+        };
+        REPORT_CHECK(lampIs(editor::MeterColours::overOn)(run.pictureUntil(lampIs(editor::MeterColours::overOn))));
         REPORT_CHECK(pointerTo(open, lamp.centreX(), lamp.centreY()));
         run.until([](const Meters&) { return false; }, 0.2);
         REPORT_CHECK(xdotool({"click", "1"}));
         m = run.until([](const Meters& m) { return !m.over; });
         REPORT_CHECK_MSG(!m.over, tag + "a click clears the lamp");
-        open.frame.run(100);
-        REPORT_CHECK(near(open.frame.screenshot().at(int(lamp.x0 + 2.0f), int(lamp.centreY())),
-                          editor::MeterColours::overOff));
+        REPORT_CHECK(lampIs(editor::MeterColours::overOff)(run.pictureUntil(lampIs(editor::MeterColours::overOff))));
 
         // The bus side: the lit curve ends at the input's peak.
         vst3_test::ParameterChanges bus;
@@ -595,31 +620,33 @@ void checkEditorMeters(HostContext& ctx)
         const float peak = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
         m = run.until([&](const Meters& m) { return std::fabs(m.reach - peak) < 1e-4f && std::fabs(m.marker - peak) < 1e-4f; });
         REPORT_CHECK_MSG(std::fabs(m.reach - peak) < 1e-4f, tag + "reach: " + m.text());
-        // A frame drawn with the signal still playing.
-        run.until([](const Meters&) { return false; }, 0.1);
-        picture = open.frame.screenshot();
-        if (!mono && !ctx.outputDir.empty())
-            REPORT_CHECK(picture.write(ctx.outputDir + "/vst3_meters_curve.ppm"));
         const editor::Rect curve = editor::curveArea(w, h);
         const float wantX = curve.x0 + (peak + 2.0f) / 4.0f * (curve.x1 - curve.x0);
+        // The held marker sits on the lit part's end (its radius hides a
+        // few pixels of it); wait for a frame that draws it there.
+        const auto markerAt = [&](const Picture& p) {
+            double sum = 0.0;
+            int count = 0;
+            for (int y = int(curve.y0); y < int(curve.y1); ++y)
+                for (int x = int(wantX - 8.0f); x < int(wantX + 8.0f); ++x)
+                    if (near(p.at(x, y), editor::MeterColours::held, 16)) {
+                        sum += x;
+                        ++count;
+                    }
+            return count > 0 ? sum / count + 0.5 : -1.0;
+        };
+        picture = run.pictureUntil([&](const Picture& p) { return std::fabs(markerAt(p) - wantX) <= 1.5; });
+        if (!mono && !ctx.outputDir.empty())
+            REPORT_CHECK(picture.write(ctx.outputDir + "/vst3_meters_curve.ppm"));
         int end = -1;
         for (int y = int(curve.y0); y < int(curve.y1); ++y)
             for (int x = int(curve.x0); x < int(curve.x1); ++x)
                 if (near(picture.at(x, y), editor::MeterColours::curveLit, 20))
                     end = std::max(end, x);
-        // The held marker sits on the end (its radius hides a few pixels of it).
-        double sum = 0.0;
-        int count = 0;
-        for (int y = int(curve.y0); y < int(curve.y1); ++y)
-            for (int x = int(wantX - 8.0f); x < int(wantX + 8.0f); ++x)
-                if (near(picture.at(x, y), editor::MeterColours::held, 16)) {
-                    sum += x;
-                    ++count;
-                }
         REPORT_CHECK_MSG(end >= wantX - 10.0f && end <= wantX + 2.0f,
                          tag + "lit curve ends at " + std::to_string(end) + " for " + std::to_string(wantX));
-        REPORT_CHECK_MSG(count > 0 && std::fabs(sum / count + 0.5 - wantX) <= 1.5,
-                         tag + "marker at " + std::to_string(count ? sum / count : 0.0) + " for " + std::to_string(wantX));
+        REPORT_CHECK_MSG(std::fabs(markerAt(picture) - wantX) <= 1.5,
+                         tag + "marker at " + std::to_string(markerAt(picture)) + " for " + std::to_string(wantX));
         open.close();
         fx.deactivate();
     }
