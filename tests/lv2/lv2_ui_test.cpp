@@ -463,6 +463,19 @@ struct MeterSession {
         XSync(display().raw(), False);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Turns until a picture of the UI shows what is asked (a frame drawn
+    // with the state read), or some seconds pass; the last picture.
+    template <typename Condition>
+    Picture pictureUntil(Condition condition, double seconds = 20.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            Picture p = display().picture(open.ui.widget());
+            if (condition(p) || std::chrono::steady_clock::now() >= end)
+                return p;
+            turn();
+        }
+    }
     // Turns until the meters show what is asked, or some seconds pass.
     template <typename Condition>
     bool until(Condition condition, double seconds = 20.0)
@@ -521,23 +534,35 @@ TEST(Lv2UiMeters, ThePluginsLevelPortsDriveTheMeters)
         ASSERT_TRUE(session.until([&](const float* v) { return v[11] != 0.0f && allAt(v, -6.0f, 0.1f); }));
         const lv2_test::Geometry g = display().geometry(open.ui.widget());
         const editor::Layout el = editorLayout(*layout);
-        Picture picture = display().picture(open.ui.widget());
-        savePicture(picture, std::string("meters_") + (layout->channels == 2 ? "stereo" : "mono"));
-        for (int m : shown) {
+        const auto litFor = [&](const Picture& p, int m) {
+            return litLength(p, editor::meterBar(el, editor::Meter(m), float(g.width), float(g.height)),
+                             m >= 2 ? editor::MeterColours::outputLit : editor::MeterColours::inputLit);
+        };
+        const auto wantFor = [&](int m) {
             const editor::Rect bar = editor::meterBar(el, editor::Meter(m), float(g.width), float(g.height));
-            const float want = editor::meterX(bar, -6.0f) - std::ceil(bar.x0);
-            const int got = litLength(picture, bar, m >= 2 ? editor::MeterColours::outputLit : editor::MeterColours::inputLit);
-            EXPECT_LE(std::fabs(got - want), 1.5f) << "bar " << m << " lit " << got << " for " << want;
-        }
+            return editor::meterX(bar, -6.0f) - std::ceil(bar.x0);
+        };
+        const auto barsAt = [&](const Picture& p) {
+            for (int m : shown)
+                if (!(std::fabs(litFor(p, m) - wantFor(m)) <= 1.5f))
+                    return false;
+            return true;
+        };
+        Picture picture = session.pictureUntil(barsAt);
+        savePicture(picture, std::string("meters_") + (layout->channels == 2 ? "stereo" : "mono"));
+        for (int m : shown)
+            EXPECT_LE(std::fabs(litFor(picture, m) - wantFor(m)), 1.5f)
+                << "bar " << m << " lit " << litFor(picture, m) << " for " << wantFor(m);
 
         session.amplitude = 0.0;
         ASSERT_TRUE(session.until([&](const float* v) { return allAt(v, editor::kMeterFloorDb, 0.0f) && allAt(v + 4, editor::kMeterFloorDb, 0.0f); }, 30.0));
-        settle(open.ui);
-        picture = display().picture(open.ui.widget());
-        for (int m : shown)
-            EXPECT_EQ(litLength(picture, editor::meterBar(el, editor::Meter(m), float(g.width), float(g.height)),
-                                m >= 2 ? editor::MeterColours::outputLit : editor::MeterColours::inputLit),
-                      0);
+        const auto unlit = [&](const Picture& p) {
+            for (int m : shown)
+                if (litFor(p, m) != 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(unlit(session.pictureUntil(unlit))) << "every bar unlit in silence";
 
         session.amplitude = std::pow(10.0, 3.0 / 20.0);
         ASSERT_TRUE(session.until([](const float* v) { return v[8] != 0.0f; }));
