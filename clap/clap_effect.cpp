@@ -270,6 +270,8 @@ const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
     if (editor::Editor::available()) {
         if (std::strcmp(id, CLAP_EXT_GUI) == 0)
             return &kGui;
+        if (std::strcmp(id, VELMORA_EXT_METER_READOUT) == 0)
+            return &kMeterReadout;
 #ifndef _WIN32
         if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
             return &kPosixFd;
@@ -456,7 +458,8 @@ bool ClapEffect::guiCreate(const clap_plugin_t* plugin, const char* api, bool fl
         return false;
     const editor::Layout layout =
         self.kind_.layout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
-    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.edits_));
+    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.edits_,
+                                                          self.processor_.levels()));
     if (!gui || !gui->usable())
         return false;
     self.gui_ = std::move(gui);
@@ -464,6 +467,25 @@ bool ClapEffect::guiCreate(const clap_plugin_t* plugin, const char* api, bool fl
 }
 
 void ClapEffect::guiDestroy(const clap_plugin_t* plugin) { of(plugin).gui_.reset(); }
+
+const velmora_plugin_meter_readout_t ClapEffect::kMeterReadout = {meterReadout};
+
+bool ClapEffect::meterReadout(const clap_plugin_t* plugin, float* values, std::uint32_t count)
+{
+    ClapEffect& self = of(plugin);
+    editor::MeterReadout r;
+    if (!values || count < 12 || !self.gui_ || !self.gui_->meterReadout(r))
+        return false;
+    for (int m = 0; m < 4; ++m) {
+        values[m] = r.barDb[m];
+        values[4 + m] = r.holdDb[m];
+    }
+    values[8] = r.over ? 1.0f : 0.0f;
+    values[9] = r.curveReach;
+    values[10] = r.curveMarker;
+    values[11] = r.reading ? 1.0f : 0.0f;
+    return true;
+}
 
 bool ClapEffect::guiSetScale(const clap_plugin_t* plugin, double scale)
 {

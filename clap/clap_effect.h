@@ -21,6 +21,7 @@
 
 #include "clap_gui.h"
 #include "edit_queue.h"
+#include "meter_readout.h"
 #include "plugin/effect_processor.h"
 #include "product/product.h"
 
@@ -98,6 +99,8 @@ private:
     static void guiSuggestTitle(const clap_plugin_t* plugin, const char* title);
     static bool guiShow(const clap_plugin_t* plugin);
     static bool guiHide(const clap_plugin_t* plugin);
+    // Our own extension: what the editor's meters show (meter_readout.h).
+    static bool meterReadout(const clap_plugin_t* plugin, float* values, std::uint32_t count);
     static void onFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
     static void onTimer(const clap_plugin_t* plugin, clap_id timer);
 
@@ -112,6 +115,7 @@ private:
     static const clap_plugin_latency_t kLatency;
     static const clap_plugin_tail_t kTail;
     static const clap_plugin_gui_t kGui;
+    static const velmora_plugin_meter_readout_t kMeterReadout;
     static const clap_plugin_posix_fd_support_t kPosixFd;
     static const clap_plugin_timer_support_t kTimer;
 

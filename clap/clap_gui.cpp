@@ -28,12 +28,13 @@ const char* editorWindowApi()
 #endif
 }
 
-ClapGui::ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits)
+ClapGui::ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits,
+                 const SignalLevels& levels)
     : host_(host), hostParams_(hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS)),
       hostGui_(hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI)),
       hostTimers_(hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT)),
       hostFds_(hostExtension<clap_host_posix_fd_support_t>(host, CLAP_EXT_POSIX_FD_SUPPORT)), values_(values),
-      edits_(edits), editor_(layout, *this, kWindowClass)
+      edits_(edits), levels_(levels), editor_(layout, *this, kWindowClass)
 {
 }
 
@@ -183,6 +184,24 @@ void ClapGui::send(EditMessage::Kind kind, int control, float value)
     // The host then processes or flushes, whichever it is doing.
     if (hostParams_ && hostParams_->request_flush)
         hostParams_->request_flush(host_);
+}
+
+bool ClapGui::readPeaks(editor::SignalPeaks& peaks)
+{
+    LevelPeaks read;
+    if (!levels_.read(read))
+        return false;
+    for (int c = 0; c < 2; ++c) {
+        peaks.input[c] = read.input[c];
+        peaks.output[c] = read.output[c];
+    }
+    return true;
+}
+
+bool ClapGui::meterReadout(editor::MeterReadout& out) const
+{
+    editor_.meterReadout(out);
+    return editor_.isOpen();
 }
 
 bool ClapGui::requestResize(int width, int height)

@@ -16,6 +16,7 @@
 
 #include "edit_queue.h"
 #include "editor/editor.h"
+#include "plugin/signal_levels.h"
 #include "product/parameter_store.h"
 
 namespace velmora {
@@ -26,7 +27,8 @@ const char* editorWindowApi();
 
 class ClapGui final : public editor::EditorHost {
 public:
-    ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits);
+    ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits,
+            const SignalLevels& levels);
     ~ClapGui();
     ClapGui(const ClapGui&) = delete;
     ClapGui& operator=(const ClapGui&) = delete;
@@ -53,6 +55,10 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    bool readPeaks(editor::SignalPeaks& peaks) override;
+
+    // What the meters show; false while the editor is closed.
+    bool meterReadout(editor::MeterReadout& out) const;
 
 private:
     void send(EditMessage::Kind kind, int control, float value);
@@ -66,6 +72,8 @@ private:
     const clap_host_posix_fd_support_t* hostFds_ = nullptr;
     const ParameterStore& values_;
     EditQueue& edits_;
+    // The processor's levels, read from here on (only the editor reads).
+    LevelReader levels_;
     editor::Editor editor_;
     clap_id timer_ = CLAP_INVALID_ID;
     int timerPeriod_ = 0;  // milliseconds

@@ -26,6 +26,7 @@
 
 #include "editor/editor_size.h"
 #include "editor/imgui_pugl_input.h"
+#include "editor/level_meter.h"
 #include "editor/panel.h"
 
 namespace velmora {
@@ -124,6 +125,14 @@ struct Editor::View {
 #endif
     }
     bool frameDue(double time) const { return lastDrawn < 0.0 || time - lastDrawn >= kFrameGap; }
+    // New levels, or meters still falling, want a frame. Asked only when a
+    // frame may be drawn, so the meters move at the frame rate and a quiet
+    // editor (silence, meters at rest) stays quiet.
+    void pollMeters(double time)
+    {
+        if (frameDue(time) && updateMeters(owner.layout_, owner.host_, panel.meters, time))
+            framesToDraw = std::max(framesToDraw, 1);
+    }
     // Something moves, or moved a moment ago: the timer is fast.
     bool active(double time) const
     {
@@ -174,6 +183,7 @@ PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
             --self.warmupTicks;
             self.framesToDraw = std::max(self.framesToDraw, 1);
         }
+        self.pollMeters(self.now());
         if (self.somethingToDraw() && self.frameDue(self.now()))
             puglObscureView(pugl);
 #ifdef _WIN32
@@ -493,6 +503,7 @@ void Editor::idle()
     // not yet: back at once, with no request to the server, no OpenGL
     // context made current and no ImGui frame.
     Display* display = displayOf(v.world);
+    v.pollMeters(v.now());
     if (display && XEventsQueued(display, QueuedAfterReading) == 0 && !(v.somethingToDraw() && v.frameDue(v.now()))) {
         XFlush(display);  // what a call from the host left (costs nothing when empty)
         return;
@@ -578,6 +589,13 @@ bool Editor::setSize(int width, int height)
     puglSetSizeHint(view_->view, PUGL_CURRENT_SIZE, static_cast<unsigned>(width), static_cast<unsigned>(height));
     view_->framesToDraw = kSettleFrames;
     return true;
+}
+
+void Editor::meterReadout(MeterReadout& out) const
+{
+    out = MeterReadout{};
+    if (view_)
+        readout(view_->panel.meters, out);
 }
 
 void Editor::show()

@@ -20,6 +20,26 @@ namespace editor {
 // Mono shows three controls (no Pan).
 enum class Layout { Stereo, Mono };
 
+// Peaks (|x|, 1 is full scale) per channel: of the signal entering the
+// shaper and of the output. Mono uses channel 0.
+struct SignalPeaks {
+    float input[2] = {0.0f, 0.0f};
+    float output[2] = {0.0f, 0.0f};
+};
+
+// What the meters show, in dBFS (at the floor for silence), for hosts and
+// tests that ask: bars and held peaks in the order input left, input
+// right, output left, output right; the over lamp; how far the input
+// reaches on the transfer curve (linear: the lit part and the held marker).
+struct MeterReadout {
+    bool reading = false;  // peaks have arrived since the editor opened
+    float barDb[4] = {};
+    float holdDb[4] = {};
+    bool over = false;
+    float curveReach = 0.0f;
+    float curveMarker = 0.0f;
+};
+
 // Control numbers are the product's: 0 Cha/Bus, 1 Smooth, 2 Pan, 3 Fader,
 // the same in the mono layout (which never uses 2).
 class EditorHost {
@@ -35,6 +55,13 @@ public:
     // The editor asks to be this size (physical pixels); false if the host
     // refuses, and the editor keeps its size.
     virtual bool requestResize(int width, int height) = 0;
+    // The largest peaks since the editor's last call; false when none came
+    // (no levels reach this host: the meters rest at the floor).
+    virtual bool readPeaks(SignalPeaks& peaks)
+    {
+        (void)peaks;
+        return false;
+    }
 
 protected:
     ~EditorHost() = default;
@@ -100,6 +127,9 @@ public:
     static void maximumSize(double scale, int& width, int& height);
     // Takes a size (constrained first); false when it cannot.
     bool setSize(int width, int height);
+
+    // What the meters show now (nothing read while closed).
+    void meterReadout(MeterReadout& out) const;
 
     // Shows and hides the open window.
     void show();

@@ -41,6 +41,7 @@ bool Editor::setSize(int width, int height)
     return true;
 }
 
+void Editor::meterReadout(MeterReadout& out) const { out = MeterReadout{}; }
 void Editor::show() {}
 void Editor::hide() {}
 

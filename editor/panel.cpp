@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "editor/control_text.h"
+#include "editor/meter_drawing.h"
 #include "editor/panel_layout.h"
 #include "product/product.h"
 
@@ -78,6 +79,7 @@ void drawCurve(const Frame& f, PanelState& state, float mode, float width, float
     f.draw->PushClipRect(ImVec2(area.x0, area.y0), ImVec2(area.x1, area.y1), true);
     f.draw->AddPolyline(points, kCurvePoints, modeColour(mode), f.size(2.0f));
     f.draw->PopClipRect();
+    drawCurveReach(f.draw, f.k, area, mode, state.meters);
     f.text(area.x1 - f.size(4.0f), area.y1 - f.size(16.0f), 11.0f, kDimText, "in", 1.0f);
     f.text(area.x0 + f.size(5.0f), area.y0 + f.size(3.0f), 11.0f, kDimText, "out");
     f.text(at(1.0f, -limit).x, area.y1 + f.size(3.0f), 11.0f, kDimText, "1", 0.5f);
@@ -341,6 +343,7 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
     if (layout == Layout::Mono)
         f.text(f.size(116.0f), f.size(20.0f), 14.0f, kDimText, "Mono");
     drawCurve(f, state, values[0], width, height);
+    drawMeters(f.draw, f.font, f.k, layout, state.meters, width, height);
     drawModeBar(f, layout, values[0], width, height);
     for (int i = 1; i < count; ++i)
         drawKnob(f, layout, shown[i], values[shown[i]], width, height);

@@ -7,6 +7,7 @@
 // started the frame.
 
 #include "editor/editor.h"
+#include "editor/level_meter.h"
 #include "editor/transfer_curve.h"
 
 struct ImFont;
@@ -19,6 +20,7 @@ struct PanelState {
     float shown[4] = {-1.0f, -1.0f, -1.0f, -1.0f};  // the values last drawn
     TransferCurve curve;
     bool curveValid = false;
+    MeterState meters;
 
     // A drag under way: its control, the value and pointer where it (or its
     // last change between coarse and fine) started, the last value sent.

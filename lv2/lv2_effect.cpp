@@ -30,9 +30,10 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 Lv2Effect::Lv2Effect(const PluginLayout& layout, double sampleRate, const LV2_Feature* const* features)
-    : layout_(layout), processor_(layout.channelLayout)
+    : layout_(layout), processor_(layout.channelLayout), levelReader_(processor_.levels())
 {
     processor_.setSampleRate(sampleRate);
+    windowLength_ = static_cast<std::uint32_t>(std::max(1.0, sampleRate * kLevelWindowSeconds));
     mapKeys(features);
 }
 
@@ -58,8 +59,10 @@ void Lv2Effect::connect(std::uint32_t port, void* data)
         controls_[port] = static_cast<const float*>(data);
     else if (port < layout_.outputPort(0))
         inputs_[port - layout_.inputPort(0)] = static_cast<const float*>(data);
-    else if (port < layout_.portCount())
+    else if (port < layout_.levelPort(0))
         outputs_[port - layout_.outputPort(0)] = static_cast<float*>(data);
+    else if (port < layout_.portCount())
+        levels_[port - layout_.levelPort(0)] = static_cast<float*>(data);
 }
 
 void Lv2Effect::activate()
@@ -111,6 +114,7 @@ void Lv2Effect::run(std::uint32_t frames)
     // Without all audio buffers only the control values can be taken.
     if (frames == 0 || !connected) {
         processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, changes);
+        writeLevels(0);
         return;
     }
     if (inputsOverwritten(frames))
@@ -118,6 +122,32 @@ void Lv2Effect::run(std::uint32_t frames)
     else
         processor_.process(inputs_, outputs_, frames, changes);
     ranSinceReset_ = true;
+    writeLevels(frames);
+}
+
+void Lv2Effect::writeLevels(std::uint32_t frames)
+{
+    const std::uint32_t channels = layout_.channels;
+    LevelPeaks peaks;
+    if (levelReader_.read(peaks))
+        for (std::uint32_t c = 0; c < channels; ++c) {
+            windowPeak_[c] = std::max(windowPeak_[c], peaks.input[c]);
+            windowPeak_[channels + c] = std::max(windowPeak_[channels + c], peaks.output[c]);
+        }
+    for (std::uint32_t i = 0; i < layout_.levelCount(); ++i) {
+        if (!levels_[i])
+            continue;
+        const float peak = std::max(windowPeak_[i], lastWindowPeak_[i]);
+        *levels_[i] = peak > 0.0f ? std::max(kLevelFloorDb, 20.0f * std::log10(peak)) : kLevelFloorDb;
+    }
+    windowFrames_ += frames;
+    if (windowFrames_ >= windowLength_) {
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            lastWindowPeak_[i] = windowPeak_[i];
+            windowPeak_[i] = 0.0f;
+        }
+        windowFrames_ = 0;
+    }
 }
 
 void Lv2Effect::runFromCopy(std::uint32_t frames, EventSource& events)

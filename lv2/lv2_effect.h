@@ -17,6 +17,9 @@
 // - activate() after the instance has processed starts the engine afresh,
 //   as LV2 asks of a re-activated instance; the first activate() keeps the
 //   engine seeded at instantiation.
+// - Level ports: every run() writes each the largest peak (dBFS) of the
+//   current and the last complete window of about 1/30 s, so a host or UI
+//   reading one value per run or per screen frame misses no peak.
 // - State: one atom:Float per control under its own key; a missing key
 //   restores the default, a NaN the default, other values are clamped; a
 //   key of another type or size refuses the whole state and changes
@@ -57,6 +60,7 @@ private:
     bool inputsOverwritten(std::uint32_t frames) const;
     void runFromCopy(std::uint32_t frames, EventSource& events);
     bool mapKeys(const LV2_Feature* const* features);
+    void writeLevels(std::uint32_t frames);
 
     const PluginLayout& layout_;
     EffectProcessor processor_;
@@ -66,6 +70,13 @@ private:
     const float* inputs_[2] = {};
     float* outputs_[2] = {};
     bool ranSinceReset_ = false;
+
+    float* levels_[4] = {};  // the level ports: inputs, then outputs
+    LevelReader levelReader_;
+    float windowPeak_[4] = {};
+    float lastWindowPeak_[4] = {};
+    std::uint32_t windowFrames_ = 0;
+    std::uint32_t windowLength_ = 1;
 
     LV2_URID keys_[kMaxControls] = {};
     LV2_URID floatType_ = 0;

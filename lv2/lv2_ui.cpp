@@ -1,5 +1,6 @@
 #include "lv2/lv2_ui.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -75,10 +76,23 @@ int Lv2Ui::portOf(int control) const
 
 void Lv2Ui::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer)
 {
-    if (port >= layout_.controlCount || format != 0 || size != sizeof(float) || !buffer)
+    if (port >= layout_.portCount() || format != 0 || size != sizeof(float) || !buffer)
         return;
     float value;
     std::memcpy(&value, buffer, sizeof value);
+    if (port >= layout_.levelPort(0)) {
+        // dBFS back to a peak; the floor (or no number) is silence.
+        const std::uint32_t level = port - layout_.levelPort(0);
+        const float peak = value > kLevelFloorDb ? std::pow(10.0f, value / 20.0f) : 0.0f;
+        float& slot = level < layout_.channels ? peaks_.input[level] : peaks_.output[level - layout_.channels];
+        if (!peaksFresh_)
+            peaks_ = editor::SignalPeaks{};
+        slot = std::max(slot, peak);
+        peaksFresh_ = true;
+        return;
+    }
+    if (port >= layout_.controlCount)
+        return;
     const Control control = layout_.controls[port];
     float held;
     if (acceptHostValue(control, value, held))
@@ -163,6 +177,32 @@ void Lv2Ui::performEdit(int control, float value)
 bool Lv2Ui::requestResize(int width, int height)
 {
     return hostResize_ && hostResize_->ui_resize && hostResize_->ui_resize(hostResize_->handle, width, height) == 0;
+}
+
+bool Lv2Ui::readPeaks(editor::SignalPeaks& peaks)
+{
+    if (!peaksFresh_)
+        return false;
+    peaks = peaks_;
+    peaksFresh_ = false;
+    return true;
+}
+
+bool Lv2Ui::meterReadout(float* values, std::uint32_t count) const
+{
+    if (!values || count < 12 || !editor_.isOpen())
+        return false;
+    editor::MeterReadout r;
+    editor_.meterReadout(r);
+    for (int m = 0; m < 4; ++m) {
+        values[m] = r.barDb[m];
+        values[4 + m] = r.holdDb[m];
+    }
+    values[8] = r.over ? 1.0f : 0.0f;
+    values[9] = r.curveReach;
+    values[10] = r.curveMarker;
+    values[11] = r.reading ? 1.0f : 0.0f;
+    return true;
 }
 
 }  // namespace lv2

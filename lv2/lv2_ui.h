@@ -10,6 +10,8 @@
 // - An edit in the editor is written to the control's port (format 0, one
 //   float) and kept as the shown value, so the editor does not wait for the
 //   host's echo. A gesture is bracketed with ui:touch when the host gives it.
+// - Level ports (dBFS) feed the meters: their values since the editor last
+//   asked are taken as peaks, the largest of each.
 // - Sizes: the host is told the editor's size through ui:resize after it
 //   opens and whenever the editor asks; the host may resize the editor
 //   through the UI's own resize interface. The scale comes from the
@@ -62,6 +64,10 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    bool readPeaks(editor::SignalPeaks& peaks) override;
+
+    // What the meters show (meter_readout.h's layout); false when closed.
+    bool meterReadout(float* values, std::uint32_t count) const;
 
 private:
     // The control port of an editor control, or -1 (Pan on mono).
@@ -78,6 +84,8 @@ private:
     LV2_URID scaleFactorKey_ = 0;
     LV2_URID floatType_ = 0;
     float values_[product::kControlCount];
+    editor::SignalPeaks peaks_;  // the level ports' largest since read
+    bool peaksFresh_ = false;
     editor::Editor editor_;
 };
 

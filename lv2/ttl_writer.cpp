@@ -100,8 +100,21 @@ void audioPort(std::ostream& out, std::uint32_t index, const char* direction, co
         << "\t\tlv2:name " << quoted(names.name) << "\n";
 }
 
+void levelPort(std::ostream& out, std::uint32_t index, const velmora::lv2::AudioPortNames& names)
+{
+    out << "\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+        << "\t\tlv2:index " << index << " ;\n"
+        << "\t\tlv2:symbol " << quoted(names.symbol) << " ;\n"
+        << "\t\tlv2:name " << quoted(names.name) << " ;\n"
+        << "\t\tlv2:default " << number(velmora::lv2::kLevelFloorDb) << " ;\n"
+        << "\t\tlv2:minimum " << number(velmora::lv2::kLevelFloorDb) << " ;\n"
+        << "\t\tlv2:maximum " << number(velmora::lv2::kLevelTopDb) << " ;\n"
+        << "\t\tunits:unit units:db\n";
+}
+
 // The editor: embedded in the host's window (ui:parent is required), told
-// every control port's value, driven by the host's idle calls.
+// every control port's value and the levels, driven by the host's idle
+// calls.
 void uiDescription(std::ostream& out, const PluginLayout& plugin)
 {
     out << "\n<" << plugin.uiUri << ">\n"
@@ -118,6 +131,11 @@ void uiDescription(std::ostream& out, const PluginLayout& plugin)
             << "\t\tlv2:symbol " << quoted(product::describe(plugin.controls[port]).symbol) << " ;\n"
             << "\t\tui:portIndex " << port << "\n";
     }
+    for (std::uint32_t i = 0; i < plugin.levelCount(); ++i)
+        out << "\t] , [\n"
+            << "\t\tui:plugin <" << plugin.uri << "> ;\n"
+            << "\t\tlv2:symbol " << quoted(plugin.levels[i].symbol) << " ;\n"
+            << "\t\tui:portIndex " << plugin.levelPort(i) << "\n";
     out << "\t] .\n";
 }
 
@@ -145,8 +163,10 @@ std::string pluginDescription(const PluginLayout& plugin, bool withUi)
             enablePort(out, port);
         else if (port < plugin.outputPort(0))
             audioPort(out, port, "InputPort", plugin.inputs[port - plugin.inputPort(0)]);
-        else
+        else if (port < plugin.levelPort(0))
             audioPort(out, port, "OutputPort", plugin.outputs[port - plugin.outputPort(0)]);
+        else
+            levelPort(out, port, plugin.levels[port - plugin.levelPort(0)]);
     }
     out << "\t] .\n";
     if (withUi)

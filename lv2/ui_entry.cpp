@@ -8,6 +8,7 @@
 #include <lv2/ui/ui.h>
 
 #include "lv2/lv2_ui.h"
+#include "lv2/meter_readout.h"
 
 namespace {
 
@@ -59,6 +60,12 @@ const LV2UI_Show_Interface kShow = {show, hide};
 const LV2UI_Resize kResize = {nullptr, resize};
 const LV2_Options_Interface kOptions = {getOptions, setOptions};
 
+int readMeters(LV2UI_Handle handle, float* values, uint32_t count)
+{
+    return handle && ui(handle)->meterReadout(values, count) ? 0 : 1;
+}
+const VelmoraLv2MeterReadout kMeterReadout = {readMeters};
+
 const void* extensionData(const char* uri)
 {
     if (!uri)
@@ -71,6 +78,8 @@ const void* extensionData(const char* uri)
         return &kResize;
     if (std::strcmp(uri, LV2_OPTIONS__interface) == 0)
         return &kOptions;
+    if (std::strcmp(uri, VELMORA_LV2_METER_READOUT) == 0)
+        return &kMeterReadout;
     return nullptr;
 }
 

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "engine/mode_blend.h"
 #include "engine/velmora_engine.h"
 #include "plugin/control_value.h"
 
@@ -35,6 +39,58 @@ Sample blend(double wet, Sample processed, Sample dry)
         return dry;
     return static_cast<Sample>(wet * static_cast<double>(processed) + (1.0 - wet) * static_cast<double>(dry));
 }
+
+// The largest |x|; NaN never wins. Four lanes at a time where SSE2 is
+// there (max is exact in any order, so the result is the scalar loop's).
+template <typename Sample>
+Sample scalarPeak(const Sample* samples, std::uint32_t frames, Sample peak)
+{
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const Sample magnitude = std::fabs(samples[i]);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    return peak;
+}
+
+float peakOf(const float* samples, std::uint32_t frames)
+{
+#if defined(__SSE2__)
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    std::uint32_t i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        // maxps gives its second operand when either is NaN.
+        a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i), magnitudeMask), a);
+        b = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(samples + i + 4), magnitudeMask), b);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(a, b));
+    const float most = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    return scalarPeak(samples + i, frames - i, most);
+#else
+    return scalarPeak(samples, frames, 0.0f);
+#endif
+}
+
+float peakOf(const double* samples, std::uint32_t frames)
+{
+#if defined(__SSE2__)
+    const __m128d magnitudeMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    __m128d a = _mm_setzero_pd(), b = _mm_setzero_pd();
+    std::uint32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        a = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(samples + i), magnitudeMask), a);
+        b = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(samples + i + 2), magnitudeMask), b);
+    }
+    alignas(16) double lanes[2];
+    _mm_store_pd(lanes, _mm_max_pd(a, b));
+    return static_cast<float>(scalarPeak(samples + i, frames - i, std::max(lanes[0], lanes[1])));
+#else
+    return static_cast<float>(scalarPeak(samples, frames, 0.0));
+#endif
+}
+
+float larger(float a, float b) { return b > a ? b : a; }
 
 }  // namespace
 
@@ -96,6 +152,7 @@ template <typename Sample>
 void EffectProcessor::processBlock(const Sample* const* inputs, Sample* const* outputs, std::uint32_t frames,
                                    EventSource& events)
 {
+    blockPeaks_ = LevelPeaks{};
     std::uint32_t cursor = 0;
     ParameterEvent event;
     while (events.next(event)) {
@@ -108,6 +165,15 @@ void EffectProcessor::processBlock(const Sample* const* inputs, Sample* const* o
     }
     if (cursor < frames)
         render(inputs, outputs, cursor, frames);
+    if (frames > 0)
+        levels_->publish(blockPeaks_);
+}
+
+template <typename Sample>
+void EffectProcessor::measureOutput(const Sample* const* outputs, std::uint32_t from, std::uint32_t to)
+{
+    for (std::uint32_t c = 0; c < channels(); ++c)
+        blockPeaks_.output[c] = larger(blockPeaks_.output[c], peakOf(outputs[c] + from, to - from));
 }
 
 std::uint32_t EffectProcessor::rampFrames() const
@@ -120,6 +186,7 @@ template <typename Sample>
 void EffectProcessor::render(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
                              std::uint32_t to)
 {
+    const std::uint32_t start = from;
     // Start, or turn round, a crossfade when the switch has moved.
     const bool target = bypassed();
     const bool heading = rampPosition_ > 0 ? rampTowardsBypass_ : restingBypassed_;
@@ -142,15 +209,16 @@ void EffectProcessor::render(const Sample* const* inputs, Sample* const* outputs
         if (rampPosition_ == 0)
             restingBypassed_ = rampTowardsBypass_;
     }
-    if (from >= to)
-        return;
-    if (!restingBypassed_) {
-        runEngine(inputs, outputs, from, to - from);
-        return;
+    if (from < to) {
+        if (!restingBypassed_) {
+            runEngine(inputs, outputs, from, to - from);
+        } else {
+            for (std::uint32_t c = 0; c < channels(); ++c)
+                if (outputs[c] != inputs[c])
+                    std::memmove(outputs[c] + from, inputs[c] + from, sizeof(Sample) * (to - from));
+        }
     }
-    for (std::uint32_t c = 0; c < channels(); ++c)
-        if (outputs[c] != inputs[c])
-            std::memmove(outputs[c] + from, inputs[c] + from, sizeof(Sample) * (to - from));
+    measureOutput(outputs, start, to);
 }
 
 template <typename Sample>
@@ -174,6 +242,40 @@ void EffectProcessor::crossfade(const Sample* const* inputs, Sample* const* outp
 template <typename Sample>
 void EffectProcessor::runEngine(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
                                 std::uint32_t frames)
+{
+    // What enters the shaper, read before the engine writes (buffers may be
+    // in place). Above 0.5 the bus decode takes the input itself; at or
+    // below, the channel encode takes it after the pan and fader gains: the
+    // input's peak times the larger of the channel's gain before and after
+    // the call, exact while the gains rest and a close bound while they
+    // glide. The mode is the store's, as the engine reads it once per call.
+    const Shaper shaper = modeBlend(static_cast<double>(parameters_.get(Control::mode))).shaper;
+    float rawPeak[2] = {0.0f, 0.0f};
+    double gainBefore[2] = {0.0, 0.0};
+    for (std::uint32_t c = 0; c < channels(); ++c) {
+        rawPeak[c] = peakOf(inputs[c] + from, frames);
+        gainBefore[c] = channelGain(c);
+    }
+    runEngineOnly(inputs, outputs, from, frames);
+    for (std::uint32_t c = 0; c < channels(); ++c) {
+        float entering = 0.0f;
+        if (shaper == Shaper::bus)
+            entering = rawPeak[c];
+        else if (shaper == Shaper::channel)
+            entering = static_cast<float>(static_cast<double>(rawPeak[c]) *
+                                          std::max(std::fabs(gainBefore[c]), std::fabs(channelGain(c))));
+        blockPeaks_.input[c] = larger(blockPeaks_.input[c], entering);
+    }
+}
+
+double EffectProcessor::channelGain(std::uint32_t channel) const
+{
+    return layout_ == ChannelLayout::stereo ? stereo_.scheduler.curve[channel].gain : mono_.scheduler.curve[0].gain;
+}
+
+template <typename Sample>
+void EffectProcessor::runEngineOnly(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from,
+                                    std::uint32_t frames)
 {
     const ControlView view = parameters_.view();
     if (layout_ == ChannelLayout::stereo) {

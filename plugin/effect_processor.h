@@ -22,6 +22,8 @@
 // - 0-frame calls apply their events and touch no buffer.
 // - A missing input is silence (processSilentInput): the engine runs on a
 //   zero input, so gains, glides and noise go on as for any block.
+// - Levels: every call with frames publishes the block's peaks (entering
+//   the shaper, and out) into levels() for an editor to read.
 //
 // Nothing here allocates or locks; process() may run in place.
 
@@ -32,6 +34,7 @@
 #include "engine/control_view.h"
 #include "engine/mono_engine_state.h"
 #include "engine/stereo_engine_state.h"
+#include "plugin/signal_levels.h"
 #include "product/parameter_store.h"
 
 namespace velmora {
@@ -129,6 +132,12 @@ public:
     void processSilentInput(float* const* outputs, std::uint32_t frames, EventSource& events);
     void processSilentInput(double* const* outputs, std::uint32_t frames, EventSource& events);
 
+    // The record the processor publishes its levels into: its own, or one
+    // a format shares with its editor (publishTo before processing starts;
+    // the record must outlive the processor's use of it).
+    const SignalLevels& levels() const { return *levels_; }
+    void publishTo(SignalLevels& record) { levels_ = &record; }
+
     // The stereo engine state, for tests that look inside.
     const StereoEngineState& stereoState() const { return stereo_; }
     const MonoEngineState& monoState() const { return mono_; }
@@ -143,6 +152,9 @@ private:
     template <typename Sample>
     void runEngine(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
     template <typename Sample>
+    void runEngineOnly(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
+    double channelGain(std::uint32_t channel) const;
+    template <typename Sample>
     void crossfade(const Sample* const* inputs, Sample* const* outputs, std::uint32_t from, std::uint32_t frames);
     std::uint32_t rampFrames() const;
     void keepInitialState()
@@ -150,6 +162,9 @@ private:
         initialStereo_ = stereo_;
         initialMono_ = mono_;
     }
+
+    template <typename Sample>
+    void measureOutput(const Sample* const* outputs, std::uint32_t from, std::uint32_t to);
 
     ChannelLayout layout_;
     ParameterStore parameters_;
@@ -165,6 +180,9 @@ private:
     std::uint32_t rampLength_ = 0;
     bool rampTowardsBypass_ = false;
     bool restingBypassed_ = false;
+    SignalLevels ownLevels_;
+    SignalLevels* levels_ = &ownLevels_;
+    LevelPeaks blockPeaks_;  // the current call's, so far
 };
 
 }  // namespace velmora

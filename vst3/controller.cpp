@@ -6,6 +6,7 @@
 
 #include "editor_view.h"
 #include "layout_message.h"
+#include "plugin/level_registry.h"
 #include "plugin/control_value.h"
 #include "pluginterfaces/base/ustring.h"
 #include "product/factory_presets.h"
@@ -228,7 +229,7 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name)
 {
     if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0 || !editor::Editor::available())
         return nullptr;
-    return new EditorView(*this, mono_ ? editor::Layout::Mono : editor::Layout::Stereo);
+    return new EditorView(*this, mono_ ? editor::Layout::Mono : editor::Layout::Stereo, levels_);
 }
 
 // The editor opened next shows the controls of the processor's arrangement.
@@ -239,6 +240,12 @@ tresult PLUGIN_API Controller::notify(Vst::IMessage* message)
         if (!message->getAttributes() || message->getAttributes()->getInt(kLayoutMonoAttribute, mono) != kResultOk)
             return kResultFalse;
         mono_ = mono != 0;
+        Steinberg::int64 levels = 0, process = 0;
+        if (message->getAttributes()->getInt(kLevelsIdAttribute, levels) == kResultOk &&
+            message->getAttributes()->getInt(kLevelsProcessAttribute, process) == kResultOk &&
+            process == currentProcessId())
+            if (std::shared_ptr<SignalLevels> found = findLevels(static_cast<std::uint64_t>(levels)))
+                levels_ = std::move(found);
         return kResultOk;
     }
     return EditControllerEx1::notify(message);

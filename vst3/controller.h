@@ -7,6 +7,9 @@
 // (editor_view.h). It follows the processor's state through
 // setComponentState.
 
+#include <memory>
+
+#include "plugin/signal_levels.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace velmora {
@@ -41,6 +44,8 @@ private:
 
     // The processor's arrangement, as it last told it.
     bool mono_ = false;
+    // The processor's levels, where it runs in this process and told us.
+    std::shared_ptr<SignalLevels> levels_;
 };
 
 }  // namespace vst3

@@ -23,8 +23,9 @@ constexpr const char* kWindowClass = "larkspire.Velmora4.vst3";
 
 }  // namespace
 
-EditorView::EditorView(Vst::EditController& controller, editor::Layout layout)
-    : controller_(&controller), editor_(layout, *this, kWindowClass)
+EditorView::EditorView(Vst::EditController& controller, editor::Layout layout, std::shared_ptr<SignalLevels> levels)
+    : controller_(&controller), levels_(std::move(levels)), levelsCursor_(levels_ ? levels_->written() : 0),
+      editor_(layout, *this, kWindowClass)
 {
 }
 
@@ -38,6 +39,11 @@ tresult PLUGIN_API EditorView::queryInterface(const TUID iid, void** obj)
 {
     QUERY_INTERFACE(iid, obj, IPlugView::iid, IPlugView)
     QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+    if (FUnknownPrivate::iidEqual(iid, meterReadoutIid())) {
+        addRef();
+        *obj = static_cast<IMeterReadout*>(this);
+        return kResultOk;
+    }
 #if !defined(_WIN32)
     QUERY_INTERFACE(iid, obj, Linux::IEventHandler::iid, Linux::IEventHandler)
     QUERY_INTERFACE(iid, obj, Linux::ITimerHandler::iid, Linux::ITimerHandler)
@@ -231,6 +237,35 @@ bool EditorView::requestResize(int width, int height)
         return false;
     ViewRect rect(0, 0, width, height);
     return frame_->resizeView(this, &rect) == kResultTrue;
+}
+
+bool EditorView::readPeaks(editor::SignalPeaks& peaks)
+{
+    LevelPeaks read;
+    if (!levels_ || !levels_->readSince(levelsCursor_, read))
+        return false;
+    for (int c = 0; c < 2; ++c) {
+        peaks.input[c] = read.input[c];
+        peaks.output[c] = read.output[c];
+    }
+    return true;
+}
+
+tresult PLUGIN_API EditorView::readMeters(float* values, int32 count)
+{
+    if (!values || count < 12 || !editor_.isOpen())
+        return kResultFalse;
+    editor::MeterReadout r;
+    editor_.meterReadout(r);
+    for (int m = 0; m < 4; ++m) {
+        values[m] = r.barDb[m];
+        values[4 + m] = r.holdDb[m];
+    }
+    values[8] = r.over ? 1.0f : 0.0f;
+    values[9] = r.curveReach;
+    values[10] = r.curveMarker;
+    values[11] = r.reading ? 1.0f : 0.0f;
+    return kResultOk;
 }
 
 }  // namespace vst3

@@ -14,7 +14,12 @@
 // beginEdit/performEdit/endEdit, with the controller's value following.
 // UI thread only.
 
+#include <cstdint>
+#include <memory>
+
 #include "editor/editor.h"
+#include "meter_readout.h"
+#include "plugin/signal_levels.h"
 #include "base/source/fobject.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -30,9 +35,13 @@ class EditorView final : public Steinberg::FObject,
                          public Steinberg::Linux::IEventHandler,
                          public Steinberg::Linux::ITimerHandler,
 #endif
+                         public IMeterReadout,
                          public editor::EditorHost {
 public:
-    EditorView(Steinberg::Vst::EditController& controller, editor::Layout layout);
+    // levels: the processor's record, or null where the host never
+    // connected the two (the meters then rest at the floor).
+    EditorView(Steinberg::Vst::EditController& controller, editor::Layout layout,
+               std::shared_ptr<SignalLevels> levels);
     ~EditorView() override;
 
     // IPlugView
@@ -66,6 +75,10 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    bool readPeaks(editor::SignalPeaks& peaks) override;
+
+    // IMeterReadout
+    Steinberg::tresult PLUGIN_API readMeters(float* values, Steinberg::int32 count) override;
 
     OBJ_METHODS(EditorView, FObject)
     REFCOUNT_METHODS(FObject)
@@ -87,6 +100,8 @@ private:
     bool timerRegistered_ = false;
     bool handlerRegistered_ = false;
 #endif
+    std::shared_ptr<SignalLevels> levels_;
+    std::uint32_t levelsCursor_ = 0;
     editor::Editor editor_;
 };
 

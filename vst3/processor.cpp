@@ -4,6 +4,7 @@
 
 #include "ids.h"
 #include "layout_message.h"
+#include "plugin/level_registry.h"
 #include "parameter_events.h"
 #include "state_stream.h"
 
@@ -78,11 +79,13 @@ bool render(EffectProcessor& effect, Vst::ProcessData& data, bool inputOff, Even
 
 }  // namespace
 
-Processor::Processor()
+Processor::Processor() : levels_(std::make_shared<SignalLevels>()), levelsId_(registerLevels(levels_))
 {
     setControllerClass(fuidOf(product::kVst3ControllerId));
     useLayout(ChannelLayout::stereo);
 }
+
+Processor::~Processor() { withdrawLevels(levelsId_); }
 
 FUnknown* Processor::createInstance(void*) { return static_cast<Vst::IAudioProcessor*>(new Processor); }
 
@@ -121,6 +124,7 @@ void Processor::useLayout(ChannelLayout layout)
         effect_->setBypass(bypass);
     }
     effect_->setSampleRate(rate);
+    effect_->publishTo(*levels_);
 }
 
 tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
@@ -170,6 +174,8 @@ void Processor::tellLayout()
         return;
     message->setMessageID(kLayoutMessageId);
     message->getAttributes()->setInt(kLayoutMonoAttribute, effect_->layout() == ChannelLayout::mono ? 1 : 0);
+    message->getAttributes()->setInt(kLevelsIdAttribute, static_cast<int64>(levelsId_));
+    message->getAttributes()->setInt(kLevelsProcessAttribute, currentProcessId());
     sendMessage(message);
 }
 

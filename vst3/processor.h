@@ -8,10 +8,13 @@
 // (controller.h).
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "plugin/effect_processor.h"
 #include "plugin/instance_seeds.h"
+#include "plugin/signal_levels.h"
 #include "public.sdk/source/vst/vstaudioeffect.h"
 
 namespace velmora {
@@ -20,6 +23,7 @@ namespace vst3 {
 class Processor final : public Steinberg::Vst::AudioEffect {
 public:
     Processor();
+    ~Processor() override;
 
     static Steinberg::FUnknown* createInstance(void*);
 
@@ -46,6 +50,10 @@ private:
     // The draws this instance took when it was created; every engine it
     // runs is seeded from them.
     InstanceSeeds seeds_;
+    // The levels the editor reads, made here (never on the audio thread),
+    // shared through the registry with the controller's views.
+    std::shared_ptr<SignalLevels> levels_;
+    std::uint64_t levelsId_ = 0;
     std::optional<EffectProcessor> effect_;
     bool active_ = false;
     // The host switched the input bus off (activateBus): its buffers, if

@@ -22,6 +22,13 @@
 //   second                 a second instance's editor beside the first
 //   drop-parent            destroy the window under the open editor, then close
 //   compare                replay on a fresh instance; "streams equal N" or differ
+//                          (of the varied input: it replays no "input" change)
+//   input sine DB HZ | silence | varied
+//                          what the blocks carry from the next one on (varied
+//                          at first); a sine at DB dBFS on every channel
+//   meters                 what the editor's meters show: "meters reading R
+//                          bars IL IR OL OR holds IL IR OL OR over O reach X
+//                          marker X" (dBFS; reach and marker linear)
 //   idle MS                the loop asleep between timers and window events, no
 //                          audio: "cpu PERCENT frames N" (of one core; frames shown)
 //   automate ID MS         run MS with ID set to a new value at every block:
@@ -33,6 +40,7 @@
 #include <clap/clap.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +57,7 @@
 #include <poll.h>
 #endif
 
+#include "clap/meter_readout.h"
 #include "clap_test_host.h"
 #include "support/editor_parent_window.h"
 #include "support/process_cpu.h"
@@ -181,6 +190,21 @@ public:
     explicit operator bool() const { return plugin_ && params_ && state_ && channels_ > 0; }
     const clap_plugin_t* plugin() const { return plugin_; }
     const clap_plugin_gui_t* gui() const { return gui_; }
+
+    enum class Input { varied, sine, silence };
+    void setInput(Input input, double amplitude, double hz)
+    {
+        input_ = input;
+        amplitude_ = amplitude;
+        hz_ = hz;
+    }
+    // The editor's meters through our own extension.
+    bool meters(float (&values)[12]) const
+    {
+        const auto* readout = static_cast<const velmora_plugin_meter_readout_t*>(
+            plugin_->get_extension(plugin_, VELMORA_EXT_METER_READOUT));
+        return readout && readout->get && readout->get(plugin_, values, 12);
+    }
     std::uint32_t channels() const { return channels_; }
 
     bool activate()
@@ -208,9 +232,17 @@ public:
         std::vector<std::vector<float>> buffers(channels_);
         std::vector<float*> pointers(channels_);
         for (std::uint32_t c = 0; c < channels_; ++c) {
-            buffers[c] = velmora_test::varied(kBlock, static_cast<std::uint32_t>(block * 4 + c + 1));
+            if (input_ == Input::sine)
+                // The phase runs on over the blocks processed.
+                buffers[c] = velmora_test::sine(kBlock, amplitude_, hz_ / kRate,
+                                                2.0 * M_PI * hz_ / kRate * static_cast<double>(framesRun_));
+            else if (input_ == Input::silence)
+                buffers[c] = velmora_test::silence(kBlock);
+            else
+                buffers[c] = velmora_test::varied(kBlock, static_cast<std::uint32_t>(block * 4 + c + 1));
             pointers[c] = buffers[c].data();
         }
+        framesRun_ += kBlock;
         clap_audio_buffer_t in{}, outBuffer{};
         in.channel_count = outBuffer.channel_count = channels_;
         in.data32 = outBuffer.data32 = pointers.data();
@@ -305,6 +337,9 @@ private:
     const clap_plugin_posix_fd_support_t* fdSupport_ = nullptr;
     const clap_plugin_timer_support_t* timerSupport_ = nullptr;
     std::uint32_t channels_ = 0;
+    Input input_ = Input::varied;
+    double amplitude_ = 0.0, hz_ = 0.0;
+    std::uint64_t framesRun_ = 0;
     bool active_ = false;
     bool processing_ = false;
     bool created_ = false;
@@ -548,6 +583,19 @@ public:
     }
 
     double value(clap_id id) const { return plugin_->value(id); }
+    void setInput(Plugin::Input input, double amplitude, double hz) { plugin_->setInput(input, amplitude, hz); }
+    bool meters(std::string& text) const
+    {
+        float v[12];
+        if (!plugin_->meters(v))
+            return false;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "meters reading %d bars %.3f %.3f %.3f %.3f holds %.3f %.3f %.3f %.3f over %d reach %.6f marker %.6f",
+                      v[11] != 0.0f, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8] != 0.0f, v[9], v[10]);
+        text = line;
+        return true;
+    }
     int keys() { return plugin_->parent().keyPresses(); }
 
     std::string size() const
@@ -852,6 +900,23 @@ int main(int argc, char** argv)
                 ok = static_cast<bool>(in >> id >> ms);
                 if (ok)
                     std::printf("frames %ld\n", session.automate(id, ms / 1000.0));
+            } else if (command == "input") {
+                std::string kind;
+                in >> kind;
+                double db = 0.0, hz = 0.0;
+                if (kind == "sine" && (in >> db >> hz))
+                    session.setInput(Plugin::Input::sine, std::pow(10.0, db / 20.0), hz);
+                else if (kind == "silence" || kind == "varied")
+                    session.setInput(kind == "silence" ? Plugin::Input::silence : Plugin::Input::varied, 0.0, 0.0);
+                else
+                    ok = false;
+            } else if (command == "meters") {
+                std::string text;
+                ok = session.meters(text);
+                if (ok)
+                    std::printf("%s\n", text.c_str());
+                else
+                    why = "no meters";
             } else if (command == "quit") {
                 std::printf("ok\n");
                 break;

@@ -4,10 +4,13 @@
 // the layout:  control C area X0 Y0 X1 Y1 dial X0 Y0 X1 Y1 value X0 Y0 X1 Y1
 //              curve X0 Y0 X1 Y1
 //              grip X0 Y0 X1 Y1
+//              meter M X0 Y0 X1 Y1 (M: 0 in L, 1 in R, 2 out L, 3 out R; mono 0, 2)
+//              over X0 Y0 X1 Y1
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "editor/level_meter.h"
 #include "editor/panel_layout.h"
 
 int main(int argc, char** argv)
@@ -37,5 +40,12 @@ int main(int argc, char** argv)
     std::printf(" %.1f %.1f %.1f %.1f\n", c.x0, c.y0, c.x1, c.y1);
     const Rect g = resizeGrip(width, height);
     std::printf("grip %.1f %.1f %.1f %.1f\n", g.x0, g.y0, g.x1, g.y1);
+    for (int m = 0; m < meterCount; ++m) {
+        const Rect r = meterBar(layout, static_cast<Meter>(m), width, height);
+        if (r.x1 > r.x0)
+            std::printf("meter %d %.1f %.1f %.1f %.1f\n", m, r.x0, r.y0, r.x1, r.y1);
+    }
+    const Rect o = overLamp(width, height);
+    std::printf("over %.1f %.1f %.1f %.1f\n", o.x0, o.y0, o.x1, o.y1);
     return 0;
 }

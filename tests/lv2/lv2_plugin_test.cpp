@@ -125,6 +125,14 @@ TEST(Lv2Description, BothPluginsFollowTheProductDescription)
                 lilv_nodes_free(designated);
                 ASSERT_TRUE(d);
                 EXPECT_EQ(lilv_node_as_float(d.node), 1.0f);
+            } else if (i >= layout->levelPort(0)) {
+                // Level outputs after every earlier port, in dBFS.
+                EXPECT_EQ(symbol, layout->levels[i - layout->levelPort(0)].symbol);
+                EXPECT_TRUE(lilv_port_is_a(plugin, port, output.node) && lilv_port_is_a(plugin, port, control.node));
+                ASSERT_TRUE(d && lo && hi);
+                EXPECT_EQ(lilv_node_as_float(d.node), lv2::kLevelFloorDb);
+                EXPECT_EQ(lilv_node_as_float(lo.node), lv2::kLevelFloorDb);
+                EXPECT_EQ(lilv_node_as_float(hi.node), lv2::kLevelTopDb);
             } else {
                 const bool isInput = i < layout->outputPort(0);
                 EXPECT_TRUE(lilv_port_is_a(plugin, port, audio.node));
@@ -134,6 +142,26 @@ TEST(Lv2Description, BothPluginsFollowTheProductDescription)
                 EXPECT_EQ(symbol, names.symbol);
             }
         }
+    }
+}
+
+// What saved sessions and presets name: every earlier port keeps its index
+// and symbol; the level outputs come after them.
+TEST(Lv2Description, PortIndicesAndSymbolsAsSessionsStoreThem)
+{
+    const std::vector<const char*> stereo = {"mode",  "smooth", "pan",        "fader",      "enabled",
+                                             "in_l",  "in_r",   "out_l",      "out_r",      "level_in_l",
+                                             "level_in_r", "level_out_l", "level_out_r"};
+    const std::vector<const char*> mono = {"mode", "smooth", "fader", "enabled", "in", "out", "level_in", "level_out"};
+    for (const auto& [uri, symbols] : {std::pair{lv2::kStereoPlugin.uri, stereo}, std::pair{lv2::kMonoPlugin.uri, mono}}) {
+        lv2_test::Node node(lilv_new_uri(world().raw(), uri));
+        const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world().raw()), node.node);
+        ASSERT_NE(plugin, nullptr);
+        ASSERT_EQ(lilv_plugin_get_num_ports(plugin), symbols.size());
+        for (std::uint32_t i = 0; i < symbols.size(); ++i)
+            EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, lilv_plugin_get_port_by_index(plugin, i))),
+                         symbols[i])
+                << uri << " port " << i;
     }
 }
 
@@ -296,6 +324,66 @@ TEST(Lv2Ports, ZeroFramesAndMissingBuffersTakeValuesOnly)
     const Channels want = lv2_test::vstReference(vstLibrary(), in, 48000.0, {512}, taken);
     EXPECT_TRUE(sameBits(got[0], want[0]));
     EXPECT_TRUE(sameBits(got[1], want[1]));
+}
+
+// The level ports: each run writes the largest peak in dBFS of the last
+// window of about 1/30 s; a -6 dBFS sine dry reads -6.0 in and out, and
+// after the signal stops, silence reads the floor once a window has gone.
+// The output's stream is untouched by the measuring (the reference).
+TEST(Lv2Ports, LevelPortsHoldTheLargestPeakOfAShortWindow)
+{
+    for (const lv2::PluginLayout* layout : {&lv2::kStereoPlugin, &lv2::kMonoPlugin}) {
+        SCOPED_TRACE(layout->uri);
+        UridMap urids;
+        PortedInstance plugin(world(), *layout, 48000.0, urids);
+        plugin.set(int(Control::mode), 0.5f);
+        plugin.set(int(Control::fader), 1.0f);
+        if (layout->channels == 2)
+            plugin.set(int(Control::pan), 0.5f);
+        std::vector<float> levels(layout->levelCount(), 99.0f);
+        for (std::uint32_t i = 0; i < layout->levelCount(); ++i)
+            plugin.instance().connect(layout->levelPort(i), &levels[i]);
+        const double amplitude = std::pow(10.0, -6.0 / 20.0);
+        const std::vector<float> sine = velmora_test::sine(48000, amplitude, 1000.0 / 48000.0);
+        std::vector<std::vector<float>> in(layout->channels, std::vector<float>(64)), out = in;
+        const auto run = [&](std::size_t at, bool loud, std::uint32_t frames) {
+            for (std::uint32_t c = 0; c < layout->channels; ++c) {
+                for (std::uint32_t i = 0; i < frames; ++i)
+                    in[c][i] = loud ? sine[at + i] : 0.0f;
+                plugin.instance().connect(layout->inputPort(c), in[c].data());
+                plugin.instance().connect(layout->outputPort(c), out[c].data());
+            }
+            plugin.instance().run(frames);
+        };
+        std::size_t at = 0;
+        for (; at < 24000; at += 64)
+            run(at, true, 64);
+        for (float level : levels)
+            EXPECT_NEAR(level, -6.0f, 0.01f);
+        // One loud block among quiet ones: its peak stays on the port for a
+        // window at least, then goes.
+        run(at, false, 64);
+        for (float level : levels)
+            EXPECT_NEAR(level, -6.0f, 0.01f) << "held for the window";
+        int quietRuns = 0;
+        while (levels[0] > lv2::kLevelFloorDb && quietRuns < 100) {
+            run(at, false, 64);
+            ++quietRuns;
+        }
+        EXPECT_GE(quietRuns * 64, 1600 - 64) << "about 1/30 s at 48 kHz";
+        EXPECT_LE(quietRuns * 64, 2 * 1600 + 64);
+        plugin.instance().run(0);
+        for (float level : levels)
+            EXPECT_EQ(level, lv2::kLevelFloorDb) << "silence reads the floor";
+        // Above full scale the output's level goes above 0 dBFS.
+        for (std::size_t i = 0; i < 2000; i += 64) {
+            for (std::uint32_t c = 0; c < layout->channels; ++c)
+                for (std::uint32_t k = 0; k < 64; ++k)
+                    in[c][k] = 2.0f * sine[i + k];
+            plugin.instance().run(64);
+        }
+        EXPECT_GT(levels[layout->channels], 0.0f);
+    }
 }
 
 // ---------------------------------------------------------------- state

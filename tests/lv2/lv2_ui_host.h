@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "lv2/meter_readout.h"
 #include "lv2_host.h"
 
 namespace lv2_test {
@@ -146,6 +147,13 @@ public:
         descriptor_->port_event(handle_, port, size, format, &value);
     }
     int idle() { return idle_ ? idle_->idle(handle_) : -1; }
+    // What the editor's meters show (lv2/meter_readout.h); false if it cannot say.
+    bool meters(float (&values)[12]) const
+    {
+        const auto* readout =
+            static_cast<const VelmoraLv2MeterReadout*>(descriptor_->extension_data(VELMORA_LV2_METER_READOUT));
+        return readout && readout->read && readout->read(handle_, values, 12) == 0;
+    }
     int show() { return show_ ? show_->show(handle_) : -1; }
     int hide() { return show_ ? show_->hide(handle_) : -1; }
     // The host resizes the UI through the UI's own interface.

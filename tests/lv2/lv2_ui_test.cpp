@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/level_meter.h"
+#include "editor/meter_drawing.h"
 #include "editor/panel_layout.h"
 #include "lv2/port_layout.h"
 #include "lv2_host.h"
@@ -139,7 +141,8 @@ TEST(Lv2UiDescription, EachPluginHasItsX11UiInTheUiBinary)
         EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(features)), LV2_UI__parent);
         lilv_nodes_free(features);
 
-        // Every control port is notified, by symbol and index; no other port.
+        // Every control port and every level port is notified, by symbol
+        // and index; no other port.
         std::set<std::pair<std::string, int>> notified, expected;
         LilvNodes* notes = lilv_world_find_nodes(world().raw(), uiUri, notification.node, nullptr);
         LILV_FOREACH (nodes, i, notes) {
@@ -153,6 +156,8 @@ TEST(Lv2UiDescription, EachPluginHasItsX11UiInTheUiBinary)
         lilv_nodes_free(notes);
         for (std::uint32_t port = 0; port < layout->controlCount; ++port)
             expected.emplace(product::describe(layout->controls[port]).symbol, int(port));
+        for (std::uint32_t i = 0; i < layout->levelCount(); ++i)
+            expected.emplace(layout->levels[i].symbol, int(layout->levelPort(i)));
         EXPECT_EQ(notified, expected);
         lilv_uis_free(uis);
     }
@@ -420,6 +425,165 @@ TEST(Lv2UiMouse, DragsWriteThePortsInGesturesAndThePluginFollowsBitForBit)
 }
 
 // ---------------------------------------------------------------- life cycle
+
+// ---------------------------------------------------------------- meters
+
+// The plug-in run as a host runs it, its level ports passed on to the UI
+// as port events after every run, the UI idled as a host's timer does.
+struct MeterSession {
+    const PluginLayout& layout;
+    OpenUi& open;
+    lv2_test::PortedInstance plugin;
+    std::vector<float> levels;
+    std::vector<std::vector<float>> in, out;
+    double amplitude = 0.0;
+    std::size_t frame = 0;
+
+    MeterSession(const PluginLayout& l, OpenUi& o, UridMap& urids)
+        : layout(l), open(o), plugin(world(), l, 48000.0, urids), levels(l.levelCount()),
+          in(l.channels, std::vector<float>(512)), out(in)
+    {
+        for (std::uint32_t i = 0; i < layout.levelCount(); ++i)
+            plugin.instance().connect(layout.levelPort(i), &levels[i]);
+        for (std::uint32_t c = 0; c < layout.channels; ++c) {
+            plugin.instance().connect(layout.inputPort(c), in[c].data());
+            plugin.instance().connect(layout.outputPort(c), out[c].data());
+        }
+    }
+    void turn()
+    {
+        for (std::uint32_t c = 0; c < layout.channels; ++c)
+            for (std::size_t i = 0; i < 512; ++i)
+                in[c][i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 / 48000.0 * double(frame + i)));
+        frame += 512;
+        plugin.instance().run(512);
+        for (std::uint32_t i = 0; i < layout.levelCount(); ++i)
+            open.ui.portEvent(layout.levelPort(i), levels[i]);
+        open.ui.idle();
+        XSync(display().raw(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Turns until a picture of the UI shows what is asked (a frame drawn
+    // with the state read), or some seconds pass; the last picture.
+    template <typename Condition>
+    Picture pictureUntil(Condition condition, double seconds = 20.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            Picture p = display().picture(open.ui.widget());
+            if (condition(p) || std::chrono::steady_clock::now() >= end)
+                return p;
+            turn();
+        }
+    }
+    // Turns until the meters show what is asked, or some seconds pass.
+    template <typename Condition>
+    bool until(Condition condition, double seconds = 20.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        float v[12];
+        do {
+            turn();
+            if (open.ui.meters(v) && condition(v))
+                return true;
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+};
+
+int litLength(const Picture& p, const editor::Rect& bar, const unsigned char (&lit)[3])
+{
+    const auto near = [](std::uint32_t pixel, const unsigned char (&c)[3]) {
+        return std::abs(int(pixel >> 16 & 255) - c[0]) <= 28 && std::abs(int(pixel >> 8 & 255) - c[1]) <= 28 &&
+               std::abs(int(pixel & 255) - c[2]) <= 28;
+    };
+    int length = 0;
+    for (int x = int(std::ceil(bar.x0)); x < int(bar.x1); ++x, ++length) {
+        const std::uint32_t pixel = p.at(x, int(bar.centreY()));
+        if (!near(pixel, lit) && !near(pixel, editor::MeterColours::held))
+            break;
+    }
+    return length;
+}
+
+// A -6 dBFS sine (dry) through the plug-in reads -6.0 dB on every meter the
+// UI shows, and the bars are lit that far; silence brings them to the
+// floor; an over lights the lamp until it is clicked; on the bus side the
+// curve is lit to the input's peak.
+TEST(Lv2UiMeters, ThePluginsLevelPortsDriveTheMeters)
+{
+    UridMap urids;
+    for (const PluginLayout* layout : kLayouts) {
+        SCOPED_TRACE(layout->uri);
+        OpenUi open(*layout, urids);
+        ASSERT_TRUE(open.ui);
+        pointerAway();
+        MeterSession session(*layout, open, urids);
+        session.plugin.set(int(Control::mode), 0.5f);
+        session.plugin.set(int(Control::fader), 1.0f);
+        if (layout->channels == 2)
+            session.plugin.set(int(Control::pan), 0.5f);
+        const std::vector<int> shown = layout->channels == 2 ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{0, 2};
+        const auto allAt = [&shown](const float* v, float db, float tolerance) {
+            for (int m : shown)
+                if (!(std::fabs(v[m] - db) <= tolerance))
+                    return false;
+            return true;
+        };
+        session.amplitude = std::pow(10.0, -6.0 / 20.0);
+        ASSERT_TRUE(session.until([&](const float* v) { return v[11] != 0.0f && allAt(v, -6.0f, 0.1f); }));
+        const lv2_test::Geometry g = display().geometry(open.ui.widget());
+        const editor::Layout el = editorLayout(*layout);
+        const auto litFor = [&](const Picture& p, int m) {
+            return litLength(p, editor::meterBar(el, editor::Meter(m), float(g.width), float(g.height)),
+                             m >= 2 ? editor::MeterColours::outputLit : editor::MeterColours::inputLit);
+        };
+        const auto wantFor = [&](int m) {
+            const editor::Rect bar = editor::meterBar(el, editor::Meter(m), float(g.width), float(g.height));
+            return editor::meterX(bar, -6.0f) - std::ceil(bar.x0);
+        };
+        const auto barsAt = [&](const Picture& p) {
+            for (int m : shown)
+                if (!(std::fabs(litFor(p, m) - wantFor(m)) <= 1.5f))
+                    return false;
+            return true;
+        };
+        Picture picture = session.pictureUntil(barsAt);
+        savePicture(picture, std::string("meters_") + (layout->channels == 2 ? "stereo" : "mono"));
+        for (int m : shown)
+            EXPECT_LE(std::fabs(litFor(picture, m) - wantFor(m)), 1.5f)
+                << "bar " << m << " lit " << litFor(picture, m) << " for " << wantFor(m);
+
+        session.amplitude = 0.0;
+        ASSERT_TRUE(session.until([&](const float* v) { return allAt(v, editor::kMeterFloorDb, 0.0f) && allAt(v + 4, editor::kMeterFloorDb, 0.0f); }, 30.0));
+        const auto unlit = [&](const Picture& p) {
+            for (int m : shown)
+                if (litFor(p, m) != 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(unlit(session.pictureUntil(unlit))) << "every bar unlit in silence";
+
+        session.amplitude = std::pow(10.0, 3.0 / 20.0);
+        ASSERT_TRUE(session.until([](const float* v) { return v[8] != 0.0f; }));
+        session.amplitude = std::pow(10.0, -6.0 / 20.0);
+        ASSERT_TRUE(session.until([&](const float* v) { return allAt(v, -6.0f, 0.1f); }, 30.0));
+        float v[12];
+        ASSERT_TRUE(open.ui.meters(v));
+        EXPECT_NE(v[8], 0.0f) << "the lamp holds";
+        const editor::Rect lamp = editor::overLamp(float(g.width), float(g.height));
+        ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(g.rootX + int(lamp.centreX())) + " " +
+                                      std::to_string(g.rootY + int(lamp.centreY()))));
+        session.until([](const float*) { return false; }, 0.2);
+        ASSERT_TRUE(lv2_test::xdotool("click 1"));
+        EXPECT_TRUE(session.until([](const float* v) { return v[8] == 0.0f; })) << "a click clears the lamp";
+        pointerAway();
+
+        session.plugin.set(int(Control::mode), 1.0f);
+        const float peak = std::pow(10.0f, -6.0f / 20.0f);
+        EXPECT_TRUE(session.until([&](const float* v) { return std::fabs(v[9] - peak) < 1e-4f && std::fabs(v[10] - peak) < 1e-4f; }));
+    }
+}
 
 TEST(Lv2UiLifecycle, TwoUisAtOnceKeepApart)
 {

@@ -14,10 +14,13 @@
 // The engine first: the Windows headers define words it uses as names.
 #include "reference_run.h"
 #include "editor/editor.h"
+#include "editor/level_meter.h"
+#include "editor/meter_drawing.h"
 #include "editor/panel_layout.h"
 #include "editor_frame.h"
 #include "host_checks.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "vst3/meter_readout.h"
 
 #if !defined(_WIN32)
 #include <dirent.h>
@@ -393,6 +396,260 @@ void checkEditorCycles(HostContext& ctx, int cycles)
     REPORT_CHECK_MSG(openFileDescriptors() == fdsBefore, "no file descriptor left open");
 #endif
     check_report::report().figures(std::to_string(cycles) + " editors opened and closed");
+}
+
+namespace {
+
+// What the view's meters show, through our own interface on it.
+struct Meters {
+    bool ok = false;
+    float bars[4] = {}, holds[4] = {};
+    bool over = false, reading = false;
+    float reach = 0.0f, marker = 0.0f;
+    std::string text() const
+    {
+        char line[200];
+        std::snprintf(line, sizeof line, "bars %.3f %.3f %.3f %.3f holds %.3f %.3f over %d reach %.5f", bars[0],
+                      bars[1], bars[2], bars[3], holds[0], holds[2], over, reach);
+        return line;
+    }
+};
+
+Meters readMeters(IPlugView* view)
+{
+    Meters m;
+    velmora::vst3::IMeterReadout* readout = nullptr;
+    if (view->queryInterface(velmora::vst3::meterReadoutIid(), reinterpret_cast<void**>(&readout)) != kResultOk ||
+        !readout)
+        return m;
+    float v[12] = {};
+    m.ok = readout->readMeters(v, 12) == kResultOk;
+    readout->release();
+    for (int i = 0; i < 4; ++i) {
+        m.bars[i] = v[i];
+        m.holds[i] = v[4 + i];
+    }
+    m.over = v[8] != 0.0f;
+    m.reach = v[9];
+    m.marker = v[10];
+    m.reading = v[11] != 0.0f;
+    return m;
+}
+
+// The host's side of a meter run: blocks of a sine (or silence) at the
+// processor between turns of the editor's loop, until the meters show
+// what is waited for or the time is up.
+struct MeterRun {
+    Effect& fx;
+    OpenEditor& open;
+    int channels;
+    double amplitude = 0.0;
+    std::uint64_t frame = 0;
+
+    void block()
+    {
+        constexpr int kFrames = 512;
+        std::vector<float> l(kFrames), r(kFrames), ol(kFrames), orr(kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            l[i] = r[i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 / 48000.0 *
+                                                                   static_cast<double>(frame + i)));
+        frame += kFrames;
+        float* ins[2] = {l.data(), r.data()};
+        float* outs[2] = {ol.data(), orr.data()};
+        fx.process(ins, outs, channels, kFrames);
+    }
+    // Turns until a screenshot shows what is waited for (a frame drawn
+    // with the state read); the last screenshot.
+    template <typename Condition>
+    Picture pictureUntil(Condition condition, double seconds = 20.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Picture picture;
+        for (;;) {
+            picture = open.frame.screenshot();
+            if (condition(picture) || std::chrono::steady_clock::now() >= end)
+                return picture;
+            block();
+            open.frame.run(10);
+        }
+    }
+    template <typename Condition>
+    Meters until(Condition condition, double seconds = 20.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        Meters m;
+        do {
+            block();
+            open.frame.run(10);
+            m = readMeters(open.view.get());
+            if (m.ok && condition(m))
+                return m;
+        } while (std::chrono::steady_clock::now() < end);
+        return m;
+    }
+};
+
+bool near(const unsigned char* p, const unsigned char (&c)[3], int tolerance = 28)
+{
+    return std::abs(p[0] - c[0]) <= tolerance && std::abs(p[1] - c[1]) <= tolerance && std::abs(p[2] - c[2]) <= tolerance;
+}
+
+// Pixels lit from a bar's left end along its middle row (the held tick ends
+// where the level stands).
+int litLength(const Picture& picture, const editor::Rect& bar, const unsigned char (&lit)[3])
+{
+    const int y = static_cast<int>(bar.centreY());
+    int length = 0;
+    for (int x = static_cast<int>(std::ceil(bar.x0)); x < static_cast<int>(bar.x1); ++x, ++length) {
+        const unsigned char* p = picture.at(x, y);
+        if (!near(p, lit) && !near(p, editor::MeterColours::held))
+            break;
+    }
+    return length;
+}
+
+}  // namespace
+
+// The meters with the processor and the controller connected as hosts
+// connect them: a -6 dBFS sine (dry) reads -6.0 dB on every bar and in the
+// picture; silence brings them to the floor; an over lights the lamp until
+// it is clicked; on the bus side the lit curve ends at the input's peak.
+// Never connected, the editor shows no levels.
+void checkEditorMeters(HostContext& ctx)
+{
+    {
+        HostContext::Created lone = ctx.create();
+        OpenEditor open;
+        if (REPORT_CHECK(lone.effect.start(48000.0, Vst::kSample32) && open.open(lone.effect.controller()))) {
+            MeterRun run{lone.effect, open, 2, 0.5};
+            const Meters m = run.until([](const Meters& m) { return m.reading; }, 1.0);
+            REPORT_CHECK_MSG(m.ok && !m.reading && m.bars[0] == editor::kMeterFloorDb, "unconnected: " + m.text());
+        }
+    }
+    for (bool mono : {false, true}) {
+        vst3_test::HostApplication host;
+        HostContext::Created created = ctx.create(&host);
+        Effect& fx = created.effect;
+        Vst::SpeakerArrangement arrangement = mono ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+        if (!REPORT_CHECK(fx.valid() && fx.controller()) ||
+            !REPORT_CHECK(fx.processor()->setBusArrangements(&arrangement, 1, &arrangement, 1) == kResultTrue))
+            return;
+        const editor::Layout layout = mono ? editor::Layout::Mono : editor::Layout::Stereo;
+        const std::vector<int> shown = mono ? std::vector<int>{0, 2} : std::vector<int>{0, 1, 2, 3};
+        // Dry at unity: the shaper's input and the output are the input.
+        for (Vst::ParamID id : {0u, 2u, 3u})
+            fx.controller()->setParamNormalized(id, id == 0 ? 0.5 : (id == 2 ? 0.5 : 1.0));
+        vst3_test::ParameterChanges changes;
+        changes.add(0, 0, 0.5);
+        changes.add(3, 0, 1.0);
+        if (!mono)
+            changes.add(2, 0, 0.5);
+        if (!REPORT_CHECK(fx.start(48000.0, Vst::kSample32)))
+            return;
+        fx.flush(&changes);
+        OpenEditor open;
+        if (!REPORT_CHECK(open.open(fx.controller())))
+            return;
+        MeterRun run{fx, open, mono ? 1 : 2, std::pow(10.0, -6.0 / 20.0)};
+        const std::string tag = mono ? "mono: " : "stereo: ";
+        const auto allAt = [&shown](const Meters& m, float db, float tolerance) {
+            for (int i : shown)
+                if (!(std::fabs(m.bars[i] - db) <= tolerance))
+                    return false;
+            return true;
+        };
+        Meters m = run.until([&](const Meters& m) { return m.reading && allAt(m, -6.0f, 0.1f); });
+        REPORT_CHECK_MSG(m.reading && allAt(m, -6.0f, 0.1f), tag + m.text());
+        const float w = static_cast<float>(open.width), h = static_cast<float>(open.height);
+        const auto litFor = [&](const Picture& p, int i) {
+            const editor::Rect bar = editor::meterBar(layout, static_cast<editor::Meter>(i), w, h);
+            return litLength(p, bar, i >= 2 ? editor::MeterColours::outputLit : editor::MeterColours::inputLit);
+        };
+        const auto wantFor = [&](int i, float db) {
+            const editor::Rect bar = editor::meterBar(layout, static_cast<editor::Meter>(i), w, h);
+            return editor::meterX(bar, db) - std::ceil(bar.x0);
+        };
+        const auto barsAt = [&](const Picture& p) {
+            for (int i : shown)
+                if (!(std::fabs(litFor(p, i) - wantFor(i, -6.0f)) <= 1.5f))
+                    return false;
+            return true;
+        };
+        Picture picture = run.pictureUntil(barsAt);
+        for (int i : shown)
+            REPORT_CHECK_MSG(std::fabs(litFor(picture, i) - wantFor(i, -6.0f)) <= 1.5f,
+                             tag + "bar " + std::to_string(i) + " lit " + std::to_string(litFor(picture, i)) +
+                                 " for " + std::to_string(wantFor(i, -6.0f)));
+        if (!mono && !ctx.outputDir.empty())
+            REPORT_CHECK(picture.write(ctx.outputDir + "/vst3_meters.ppm"));
+
+        run.amplitude = 0.0;
+        m = run.until([&](const Meters& m) { return allAt(m, editor::kMeterFloorDb, 0.0f) && m.holds[0] == m.bars[0]; }, 30.0);
+        REPORT_CHECK_MSG(allAt(m, editor::kMeterFloorDb, 0.0f), tag + "silence: " + m.text());
+        const auto unlit = [&](const Picture& p) {
+            for (int i : shown)
+                if (litFor(p, i) != 0)
+                    return false;
+            return true;
+        };
+        REPORT_CHECK_MSG(unlit(run.pictureUntil(unlit)), tag + "unlit in silence");
+
+        run.amplitude = std::pow(10.0, 3.0 / 20.0);
+        m = run.until([](const Meters& m) { return m.over; });
+        REPORT_CHECK_MSG(m.over, tag + "over: " + m.text());
+        run.amplitude = std::pow(10.0, -6.0 / 20.0);
+        m = run.until([&](const Meters& m) { return allAt(m, -6.0f, 0.1f); }, 30.0);
+        REPORT_CHECK_MSG(m.over, tag + "the lamp holds: " + m.text());
+        const editor::Rect lamp = editor::overLamp(w, h);
+        const auto lampIs = [&](const unsigned char (&c)[3]) {
+            return [&lamp, &c](const Picture& p) { return near(p.at(int(lamp.x0 + 2.0f), int(lamp.centreY())), c); };
+        };
+        REPORT_CHECK(lampIs(editor::MeterColours::overOn)(run.pictureUntil(lampIs(editor::MeterColours::overOn))));
+        REPORT_CHECK(pointerTo(open, lamp.centreX(), lamp.centreY()));
+        run.until([](const Meters&) { return false; }, 0.2);
+        REPORT_CHECK(xdotool({"click", "1"}));
+        m = run.until([](const Meters& m) { return !m.over; });
+        REPORT_CHECK_MSG(!m.over, tag + "a click clears the lamp");
+        REPORT_CHECK(lampIs(editor::MeterColours::overOff)(run.pictureUntil(lampIs(editor::MeterColours::overOff))));
+
+        // The bus side: the lit curve ends at the input's peak.
+        vst3_test::ParameterChanges bus;
+        bus.add(0, 0, 1.0);
+        fx.flush(&bus);
+        fx.controller()->setParamNormalized(0, 1.0);
+        const float peak = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
+        m = run.until([&](const Meters& m) { return std::fabs(m.reach - peak) < 1e-4f && std::fabs(m.marker - peak) < 1e-4f; });
+        REPORT_CHECK_MSG(std::fabs(m.reach - peak) < 1e-4f, tag + "reach: " + m.text());
+        const editor::Rect curve = editor::curveArea(w, h);
+        const float wantX = curve.x0 + (peak + 2.0f) / 4.0f * (curve.x1 - curve.x0);
+        // The held marker sits on the lit part's end (its radius hides a
+        // few pixels of it); wait for a frame that draws it there.
+        const auto markerAt = [&](const Picture& p) {
+            double sum = 0.0;
+            int count = 0;
+            for (int y = int(curve.y0); y < int(curve.y1); ++y)
+                for (int x = int(wantX - 8.0f); x < int(wantX + 8.0f); ++x)
+                    if (near(p.at(x, y), editor::MeterColours::held, 16)) {
+                        sum += x;
+                        ++count;
+                    }
+            return count > 0 ? sum / count + 0.5 : -1.0;
+        };
+        picture = run.pictureUntil([&](const Picture& p) { return std::fabs(markerAt(p) - wantX) <= 1.5; });
+        if (!mono && !ctx.outputDir.empty())
+            REPORT_CHECK(picture.write(ctx.outputDir + "/vst3_meters_curve.ppm"));
+        int end = -1;
+        for (int y = int(curve.y0); y < int(curve.y1); ++y)
+            for (int x = int(curve.x0); x < int(curve.x1); ++x)
+                if (near(picture.at(x, y), editor::MeterColours::curveLit, 20))
+                    end = std::max(end, x);
+        REPORT_CHECK_MSG(end >= wantX - 10.0f && end <= wantX + 2.0f,
+                         tag + "lit curve ends at " + std::to_string(end) + " for " + std::to_string(wantX));
+        REPORT_CHECK_MSG(std::fabs(markerAt(picture) - wantX) <= 1.5,
+                         tag + "marker at " + std::to_string(markerAt(picture)) + " for " + std::to_string(wantX));
+        open.close();
+        fx.deactivate();
+    }
 }
 
 }  // namespace vst3_host

@@ -75,6 +75,7 @@ void checkEditorCycles(HostContext& ctx, int cycles);
 // What the open editor costs: idle, and while a value changes all the time.
 void checkEditorIdle(HostContext& ctx);
 void checkEditorFrameRate(HostContext& ctx);
+void checkEditorMeters(HostContext& ctx);
 void checkRealtime(HostContext& ctx);
 void checkThreads(HostContext& ctx);
 

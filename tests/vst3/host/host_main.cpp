@@ -76,6 +76,7 @@ int main(int argc, char** argv)
                 {"editor", group(vst3_host::checkEditor)},
                 {"editor_pair", group(vst3_host::checkEditorPair)},
                 {"editor_mono", group(vst3_host::checkEditorMono)},
+                {"editor_meters", group(vst3_host::checkEditorMeters)},
                 {"editor_cycles", [&ctx, cycles] { vst3_host::checkEditorCycles(ctx, cycles); }},
             },
             {});
