@@ -22,6 +22,7 @@
 #include "clap_gui.h"
 #include "edit_queue.h"
 #include "plugin/effect_processor.h"
+#include "product/control_words.h"
 #include "product/product.h"
 
 namespace velmora {
@@ -121,6 +122,8 @@ private:
     const PluginKind& kind_;
     EffectProcessor processor_;
     bool active_ = false;
+    // The rate of the last activation, for Smooth's texts (main thread).
+    double rate_ = kWordsDefaultRate;
     EditQueue edits_;
     std::unique_ptr<ClapGui> gui_;
 };

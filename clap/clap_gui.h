@@ -26,7 +26,9 @@ const char* editorWindowApi();
 
 class ClapGui final : public editor::EditorHost {
 public:
-    ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits);
+    // rate is the instance's (it changes with each activation).
+    ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, const double& rate,
+            EditQueue& edits);
     ~ClapGui();
     ClapGui(const ClapGui&) = delete;
     ClapGui& operator=(const ClapGui&) = delete;
@@ -53,6 +55,7 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    double sampleRate() const override { return rate_; }
 
 private:
     void send(EditMessage::Kind kind, int control, float value);
@@ -64,6 +67,7 @@ private:
     const clap_host_timer_support_t* hostTimers_ = nullptr;
     const clap_host_posix_fd_support_t* hostFds_ = nullptr;
     const ParameterStore& values_;
+    const double& rate_;
     EditQueue& edits_;
     editor::Editor editor_;
     clap_id timer_ = CLAP_INVALID_ID;

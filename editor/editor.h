@@ -35,6 +35,9 @@ public:
     // The editor asks to be this size (physical pixels); false if the host
     // refuses, and the editor keeps its size.
     virtual bool requestResize(int width, int height) = 0;
+    // The rate the instance runs at (frames per second), for Smooth's time;
+    // kWordsDefaultRate (product/control_words.h) until the host has set one.
+    virtual double sampleRate() const = 0;
 
 protected:
     ~EditorHost() = default;

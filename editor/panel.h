@@ -17,6 +17,7 @@ namespace editor {
 struct PanelState {
     ImFont* font = nullptr;
     float shown[4] = {-1.0f, -1.0f, -1.0f, -1.0f};  // the values last drawn
+    double shownRate = 0.0;                          // and the rate their texts took
     TransferCurve curve;
     bool curveValid = false;
 
@@ -47,7 +48,8 @@ struct PanelState {
 // editor wants the keyboard (a value is being typed).
 bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, float height);
 
-// True when a host value differs from what was drawn last.
+// True when a host value (or the rate behind Smooth's text) differs from
+// what was drawn last.
 bool valuesChanged(Layout layout, const EditorHost& host, const PanelState& state);
 
 // Ends a drag's gesture (the window closes under the pointer).

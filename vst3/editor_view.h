@@ -23,6 +23,8 @@
 namespace velmora {
 namespace vst3 {
 
+class Controller;
+
 class EditorView final : public Steinberg::FObject,
                          public Steinberg::IPlugView,
                          public Steinberg::IPlugViewContentScaleSupport,
@@ -32,7 +34,7 @@ class EditorView final : public Steinberg::FObject,
 #endif
                          public editor::EditorHost {
 public:
-    EditorView(Steinberg::Vst::EditController& controller, editor::Layout layout);
+    EditorView(Controller& controller, editor::Layout layout);
     ~EditorView() override;
 
     // IPlugView
@@ -66,6 +68,7 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    double sampleRate() const override;
 
     OBJ_METHODS(EditorView, FObject)
     REFCOUNT_METHODS(FObject)
@@ -76,7 +79,7 @@ private:
     void stopRunLoop();
     Steinberg::ViewRect currentRect() const;
 
-    Steinberg::IPtr<Steinberg::Vst::EditController> controller_;
+    Steinberg::IPtr<Controller> controller_;
     Steinberg::IPtr<Steinberg::IPlugFrame> frame_;
 #if !defined(_WIN32)
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> runLoop_;

@@ -5,6 +5,7 @@
 #include "ids.h"
 #include "layout_message.h"
 #include "parameter_events.h"
+#include "rate_message.h"
 #include "state_stream.h"
 
 namespace velmora {
@@ -138,8 +139,10 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
 tresult PLUGIN_API Processor::connect(Vst::IConnectionPoint* other)
 {
     const tresult result = AudioEffect::connect(other);
-    if (result == kResultOk)
+    if (result == kResultOk) {
         tellLayout();
+        tellRate();
+    }
     return result;
 }
 
@@ -154,6 +157,18 @@ void Processor::tellLayout()
         return;
     message->setMessageID(kLayoutMessageId);
     message->getAttributes()->setInt(kLayoutMonoAttribute, effect_->layout() == ChannelLayout::mono ? 1 : 0);
+    sendMessage(message);
+}
+
+void Processor::tellRate()
+{
+    if (!peerConnection || !rateSetUp_)
+        return;
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message || !message->getAttributes())
+        return;
+    message->setMessageID(kRateMessageId);
+    message->getAttributes()->setFloat(kRateAttribute, effect_->sampleRate());
     sendMessage(message);
 }
 
@@ -174,6 +189,8 @@ tresult PLUGIN_API Processor::setupProcessing(Vst::ProcessSetup& setup)
     if (!(std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0) || canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
         return kResultFalse;
     effect_->setSampleRate(setup.sampleRate);
+    rateSetUp_ = true;
+    tellRate();
     return AudioEffect::setupProcessing(setup);
 }
 

@@ -37,12 +37,15 @@ private:
     void useLayout(ChannelLayout layout);
     // Tells the controller the arrangement (layout_message.h).
     void tellLayout();
+    // Tells the controller the rate set up, once there is one (rate_message.h).
+    void tellRate();
 
     // The draws this instance took when it was created; every engine it
     // runs is seeded from them.
     InstanceSeeds seeds_;
     std::optional<EffectProcessor> effect_;
     bool active_ = false;
+    bool rateSetUp_ = false;
 };
 
 }  // namespace vst3
