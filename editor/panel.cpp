@@ -148,11 +148,11 @@ void drawValue(const Frame& f, Layout layout, EditorHost& host, PanelState& stat
                                               ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         const bool leftAfterEdit = ImGui::IsItemDeactivatedAfterEdit();
         const bool left = ImGui::IsItemDeactivated();
-        // A number or the control's words (not the value it already has)
-        // become one edit.
+        // A number or the control's words become one edit; the text the
+        // field opened with (rounded, "-12.0 dB") leaves the value as it is.
         float typed;
-        if ((entered || leftAfterEdit) && typedValue(control, state.typed, host.sampleRate(), typed) &&
-            typed != value) {
+        if ((entered || leftAfterEdit) && std::strcmp(state.typed, state.offered) != 0 &&
+            typedValue(control, state.typed, host.sampleRate(), typed) && typed != value) {
             host.beginGesture(control);
             host.performEdit(control, typed);
             host.endGesture(control);
@@ -170,6 +170,7 @@ void drawValue(const Frame& f, Layout layout, EditorHost& host, PanelState& stat
             state.typingControl = control;
             state.typingFocus = true;
             std::snprintf(state.typed, sizeof state.typed, "%s", text);
+            std::snprintf(state.offered, sizeof state.offered, "%s", text);
         }
     }
     ImGui::PopID();

@@ -42,6 +42,7 @@ struct PanelState {
     int typingControl = -1;
     bool typingFocus = false;
     char typed[32] = {};
+    char offered[32] = {};  // the value's text the field opened with
 };
 
 // Draws the frame and sends the user's edits to the host. True while the
