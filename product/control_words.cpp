@@ -65,6 +65,11 @@ public:
     // for negative decimals.
     void putScaled(std::uint64_t q, int decimals)
     {
+        // Beyond a 64-bit power of ten no text fits anyway.
+        if (decimals > 18 || decimals < -static_cast<int>(kControlWordsCapacity)) {
+            overflow_ = true;
+            return;
+        }
         if (decimals <= 0) {
             put(q);
             for (int i = 0; i < -decimals; ++i)

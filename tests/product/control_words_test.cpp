@@ -82,6 +82,12 @@ TEST(ControlWords, NoValueNoRoom)
     EXPECT_STREQ(text, "Dry");
     EXPECT_FALSE(formatControlWords(Control::mode, 0.5, 48000, text, 3));
     EXPECT_FALSE(formatControlWords(Control::mode, 0.5, 48000, nullptr, 8));
+    // Rates no host runs at give times with no room in a text, not a wrong one.
+    char wide[kControlWordsCapacity];
+    EXPECT_FALSE(formatControlWords(Control::smooth, 0.0, 1e300, wide, sizeof wide));
+    EXPECT_FALSE(formatControlWords(Control::smooth, 1.0, 1e-300, wide, sizeof wide));
+    EXPECT_TRUE(formatControlWords(Control::smooth, 1.0, 1.0, wide, sizeof wide));
+    EXPECT_STREQ(wide, "100000 s");
 }
 
 TEST(ControlWords, TextsReadBack)
