@@ -435,7 +435,8 @@ bool ClapEffect::guiCreate(const clap_plugin_t* plugin, const char* api, bool fl
         return false;
     const editor::Layout layout =
         self.kind_.layout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
-    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.rate_, self.edits_));
+    std::unique_ptr<ClapGui> gui(
+        new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.rate_, self.edits_));
     if (!gui || !gui->usable())
         return false;
     self.gui_ = std::move(gui);

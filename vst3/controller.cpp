@@ -132,7 +132,8 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
         return result;
     for (std::int32_t i = 0; i < product::kStereoParameterCount; ++i)
         parameters.addParameter(
-            new ControlParameter(product::describe(product::kStereoParameters[i]), static_cast<Vst::ParamID>(i), rate_));
+            new ControlParameter(product::describe(product::kStereoParameters[i]), static_cast<Vst::ParamID>(i),
+                                 rate_));
     parameters.addParameter(new BypassParameter);
 
     Vst::String128 name;

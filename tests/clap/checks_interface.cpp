@@ -286,7 +286,8 @@ void checkParameters(HostContext& ctx)
         // Smooth's time follows the rate of the activation, and the host is
         // told to draw the texts again when it changes.
         double smooth = -7.0;
-        REPORT_CHECK(fx.params()->text_to_value(fx.plugin(), 1, "11.6 ms", &smooth) && text(fx, 1, smooth) == "11.6 ms");
+        REPORT_CHECK(fx.params()->text_to_value(fx.plugin(), 1, "11.6 ms", &smooth) &&
+                     text(fx, 1, smooth) == "11.6 ms");
         const int rescans = clap_test::hostRecord().rescans;
         fx.activate(44100.0, 512);
         REPORT_CHECK(clap_test::hostRecord().rescans == rescans + 1 &&

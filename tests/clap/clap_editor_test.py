@@ -30,9 +30,8 @@ from editor_session import (EditorLayout, HostProgram, TestFailure, VirtualScree
 STEREO, MONO = "com.larkspire.velmora4", "com.larkspire.velmora4.mono"
 MODE, SMOOTH, PAN, FADER = 0, 1, 2, 3
 WINDOW_CLASS = "larkspire.Velmora4.clap"
-# The editor's background, where nothing is drawn, and a value field's.
+# The editor's background, where nothing is drawn.
 BACKGROUND = (22, 25, 29)
-FIELD = (12, 14, 16)
 
 
 def events_since(host, seen):
@@ -80,16 +79,6 @@ def text_overflow(shot, layout, controls):
             if any(p != BACKGROUND for p in shot.region(strip)):
                 return "the text of control %d runs out of its box" % c
     return None
-
-
-def holds_keyboard(screen):
-    """Whether an editor's window has the keyboard focus (under Wine, whose
-    windows X does not show us, the field being open is all we can see)."""
-    if screen.wine_origins is not None:
-        return True
-    focused = subprocess.run(["xdotool", "getwindowfocus"], env=screen.env, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL).stdout.split()
-    return bool(focused) and focused[0] in editor_windows(screen)
 
 
 def editor_windows(screen):

@@ -209,8 +209,8 @@ void checkParameterWords(HostContext& ctx)
             const double v = i / 200.0;
             const std::string text = displayOf(controller, id, v);
             Vst::ParamValue back = -5.0;
-            if (!REPORT_CHECK_MSG(controller->getParamValueByString(id, tcharOf(text.c_str()).data(), back) == kResultOk,
-                                  text))
+            const bool read = controller->getParamValueByString(id, tcharOf(text.c_str()).data(), back) == kResultOk;
+            if (!REPORT_CHECK_MSG(read, text))
                 continue;
             REPORT_CHECK_MSG(displayOf(controller, id, back) == text || std::fabs(back - v) <= 0.005 + 1e-9,
                              text + " read back as " + displayOf(controller, id, back));
