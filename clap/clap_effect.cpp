@@ -1,7 +1,6 @@
 #include "clap_effect.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -9,7 +8,7 @@
 #include "plugin/control_value.h"
 #include "plugin/plugin_state.h"
 #include "product/factory_presets.h"
-#include "product/value_text.h"
+#include "product/control_words.h"
 
 namespace velmora {
 namespace clap_adapter {
@@ -28,15 +27,6 @@ bool findControl(const PluginKind& kind, clap_id id, Control& control)
             return true;
         }
     return false;
-}
-
-// A host's double as a float to show; false beyond a float's range.
-bool asDisplayedFloat(double value, float& out)
-{
-    if (!(std::fabs(value) <= static_cast<double>(FLT_MAX)))
-        return false;
-    out = static_cast<float>(value);
-    return true;
 }
 
 void copyName(char* out, const char* name, std::size_t capacity)
@@ -199,6 +189,11 @@ bool ClapEffect::activate(const clap_plugin_t* plugin, double rate, std::uint32_
     if (self.active_ || !std::isfinite(rate) || rate <= 0.0)
         return false;
     self.processor_.setSampleRate(rate);
+    // Smooth's texts are times at the rate: the host draws them again.
+    const bool newRate = rate != self.rate_;
+    self.rate_ = rate;
+    if (newRate && self.hostParams_ && self.hostParams_->rescan)
+        self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_TEXT);
     self.active_ = true;
     return true;
 }
@@ -347,30 +342,26 @@ bool ClapEffect::parameterValue(const clap_plugin_t* plugin, clap_id id, double*
     return true;
 }
 
-// The VST 2.4 display text: the value as a float, cut to 8 characters.
+// The value in words, Smooth's at the rate of the last activation.
 bool ClapEffect::valueToText(const clap_plugin_t* plugin, clap_id id, double value, char* text, std::uint32_t capacity)
 {
+    const ClapEffect& self = of(plugin);
     Control control;
-    if (!text || capacity == 0 || !findControl(of(plugin).kind_, id, control))
+    if (!text || capacity == 0 || !findControl(self.kind_, id, control))
         return false;
-    float shown;
-    if (!asDisplayedFloat(value, shown))
-        shown = std::isnan(value) ? std::nanf("") : (value < 0.0 ? -INFINITY : INFINITY);
-    formatValueText(shown, text, static_cast<int>(std::min<std::uint32_t>(capacity - 1, kValueTextLength)));
-    return true;
+    return formatControlWords(control, value, self.rate_, text, capacity);
 }
 
-// A typed number (optionally with the control's label), held to the range.
+// A bare number (optionally with the control's label) or the control's
+// words, held to the range.
 bool ClapEffect::textToValue(const clap_plugin_t* plugin, clap_id id, const char* text, double* value)
 {
+    const ClapEffect& self = of(plugin);
     Control control;
-    float typed;
-    float accepted;
-    if (!value || !findControl(of(plugin).kind_, id, control) ||
-        !parseValueText(text, product::describe(control).label, typed) || !acceptHostValue(control, typed, accepted))
+    double typed;
+    if (!value || !findControl(self.kind_, id, control) || !parseControlWords(control, text, self.rate_, typed))
         return false;
-    *value = accepted;
-    return true;
+    return acceptHostValue(control, typed, *value);
 }
 
 void ClapEffect::flush(const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out)
@@ -458,8 +449,8 @@ bool ClapEffect::guiCreate(const clap_plugin_t* plugin, const char* api, bool fl
         return false;
     const editor::Layout layout =
         self.kind_.layout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
-    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.edits_,
-                                                          self.processor_.levels()));
+    std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.rate_,
+                                                          self.edits_, self.processor_.levels()));
     if (!gui || !gui->usable())
         return false;
     self.gui_ = std::move(gui);

@@ -23,6 +23,7 @@
 #include "edit_queue.h"
 #include "meter_readout.h"
 #include "plugin/effect_processor.h"
+#include "product/control_words.h"
 #include "product/product.h"
 
 namespace velmora {
@@ -126,6 +127,8 @@ private:
     const PluginKind& kind_;
     EffectProcessor processor_;
     bool active_ = false;
+    // The rate of the last activation, for Smooth's texts (main thread).
+    double rate_ = kWordsDefaultRate;
     EditQueue edits_;
     std::unique_ptr<ClapGui> gui_;
 };

@@ -28,13 +28,13 @@ const char* editorWindowApi()
 #endif
 }
 
-ClapGui::ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits,
-                 const SignalLevels& levels)
+ClapGui::ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, const double& rate,
+                 EditQueue& edits, const SignalLevels& levels)
     : host_(host), hostParams_(hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS)),
       hostGui_(hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI)),
       hostTimers_(hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT)),
       hostFds_(hostExtension<clap_host_posix_fd_support_t>(host, CLAP_EXT_POSIX_FD_SUPPORT)), values_(values),
-      edits_(edits), levels_(levels), editor_(layout, *this, kWindowClass)
+      rate_(rate), edits_(edits), levels_(levels), editor_(layout, *this, kWindowClass)
 {
 }
 

@@ -27,8 +27,9 @@ const char* editorWindowApi();
 
 class ClapGui final : public editor::EditorHost {
 public:
-    ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, EditQueue& edits,
-            const SignalLevels& levels);
+    // rate is the instance's (it changes with each activation).
+    ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, const double& rate,
+            EditQueue& edits, const SignalLevels& levels);
     ~ClapGui();
     ClapGui(const ClapGui&) = delete;
     ClapGui& operator=(const ClapGui&) = delete;
@@ -55,6 +56,7 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    double sampleRate() const override { return rate_; }
     bool readPeaks(editor::SignalPeaks& peaks) override;
 
     // What the meters show; false while the editor is closed.
@@ -71,6 +73,7 @@ private:
     const clap_host_timer_support_t* hostTimers_ = nullptr;
     const clap_host_posix_fd_support_t* hostFds_ = nullptr;
     const ParameterStore& values_;
+    const double& rate_;
     EditQueue& edits_;
     // The processor's levels, read from here on (only the editor reads).
     LevelReader levels_;

@@ -1,31 +1,26 @@
 #include "editor/control_text.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
+#include "product/control_words.h"
 #include "product/product.h"
-#include "product/value_text.h"
 
 namespace velmora {
 namespace editor {
 
-void valueText(float value, char* text, std::size_t capacity)
-{
-    if (!text || capacity == 0)
-        return;
-    const std::size_t length = std::min<std::size_t>(capacity - 1, kValueTextLength);
-    formatValueText(value, text, static_cast<int>(length));
-}
+namespace {
 
-void decibelText(float fader, char* text, std::size_t capacity)
+bool isControl(int control) { return control >= 0 && control < static_cast<int>(product::kControlCount); }
+
+}  // namespace
+
+void valueText(int control, float value, double sampleRate, char* text, std::size_t capacity)
 {
     if (!text || capacity == 0)
         return;
-    if (!(fader > 0.0f))
-        std::snprintf(text, capacity, "-inf dB");
-    else
-        std::snprintf(text, capacity, "%.2f dB", 20.0 * std::log10(static_cast<double>(fader)));
+    text[0] = '\0';
+    if (isControl(control))
+        formatControlWords(static_cast<Control>(control), value, sampleRate, text, capacity);
 }
 
 const char* modeSideText(float mode)
@@ -37,15 +32,15 @@ const char* modeSideText(float mode)
     return "Dry";
 }
 
-bool typedValue(int control, const char* text, float& value)
+bool typedValue(int control, const char* text, double sampleRate, float& value)
 {
-    if (control < 0 || control >= static_cast<int>(product::kControlCount))
+    if (!isControl(control))
         return false;
     const product::ControlDescription& row = product::kControls[control];
-    float typed;
-    if (!parseValueText(text, row.label, typed))
+    double typed;
+    if (!parseControlWords(row.control, text, sampleRate, typed))
         return false;
-    value = std::clamp(typed, row.minValue, row.maxValue);
+    value = static_cast<float>(std::clamp(typed, static_cast<double>(row.minValue), static_cast<double>(row.maxValue)));
     return true;
 }
 

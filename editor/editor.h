@@ -62,6 +62,9 @@ public:
         (void)peaks;
         return false;
     }
+    // The rate the instance runs at (frames per second), for Smooth's time;
+    // kWordsDefaultRate (product/control_words.h) until the host has set one.
+    virtual double sampleRate() const = 0;
 
 protected:
     ~EditorHost() = default;

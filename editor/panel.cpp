@@ -150,9 +150,11 @@ void drawValue(const Frame& f, Layout layout, EditorHost& host, PanelState& stat
                                               ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll);
         const bool leftAfterEdit = ImGui::IsItemDeactivatedAfterEdit();
         const bool left = ImGui::IsItemDeactivated();
-        // A number (not the value it already has) becomes one edit.
+        // A number or the control's words become one edit; the text the
+        // field opened with (rounded, "-12.0 dB") leaves the value as it is.
         float typed;
-        if ((entered || leftAfterEdit) && typedValue(control, state.typed, typed) && typed != value) {
+        if ((entered || leftAfterEdit) && std::strcmp(state.typed, state.offered) != 0 &&
+            typedValue(control, state.typed, host.sampleRate(), typed) && typed != value) {
             host.beginGesture(control);
             host.performEdit(control, typed);
             host.endGesture(control);
@@ -161,7 +163,7 @@ void drawValue(const Frame& f, Layout layout, EditorHost& host, PanelState& stat
             state.typingControl = -1;
     } else {
         char text[32];
-        valueText(value, text, sizeof text);
+        valueText(control, value, host.sampleRate(), text, sizeof text);
         f.draw->AddRectFilled(ImVec2(box.x0, box.y0), ImVec2(box.x1, box.y1), kPanel, f.size(3.0f));
         f.text(box.centreX(), box.y0 + f.size(3.5f), 14.0f, kText, text, 0.5f);
         ImGui::SetCursorScreenPos(ImVec2(box.x0, box.y0));
@@ -170,12 +172,8 @@ void drawValue(const Frame& f, Layout layout, EditorHost& host, PanelState& stat
             state.typingControl = control;
             state.typingFocus = true;
             std::snprintf(state.typed, sizeof state.typed, "%s", text);
+            std::snprintf(state.offered, sizeof state.offered, "%s", text);
         }
-    }
-    if (control == static_cast<int>(Control::fader)) {
-        char db[32];
-        decibelText(value, db, sizeof db);
-        f.text(box.centreX(), box.y1 + f.size(3.0f), 12.0f, kDimText, db, 0.5f);
     }
     ImGui::PopID();
 }
@@ -305,7 +303,7 @@ bool valuesChanged(Layout layout, const EditorHost& host, const PanelState& stat
         if (!(now == drawn) && !(now != now && drawn != drawn))
             return true;
     }
-    return false;
+    return host.sampleRate() != state.shownRate;
 }
 
 bool needsFrame(Layout layout, const EditorHost& host, const PanelState& state)
@@ -365,6 +363,7 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
 
     for (int i = 0; i < count; ++i)
         state.shown[shown[i]] = values[shown[i]];
+    state.shownRate = host.sampleRate();
     ImGui::End();
     ImGui::PopStyleVar(2);
     return state.typingControl >= 0;

@@ -18,6 +18,7 @@ namespace editor {
 struct PanelState {
     ImFont* font = nullptr;
     float shown[4] = {-1.0f, -1.0f, -1.0f, -1.0f};  // the values last drawn
+    double shownRate = 0.0;                          // and the rate their texts took
     TransferCurve curve;
     bool curveValid = false;
     MeterState meters;
@@ -48,13 +49,15 @@ struct PanelState {
     // falling meter, a marker gliding to its place): the editor then draws
     // the next frame too, at most 30 a second. Cleared as each frame starts.
     bool moving = false;
+    char offered[32] = {};  // the value's text the field opened with
 };
 
 // Draws the frame and sends the user's edits to the host. True while the
 // editor wants the keyboard (a value is being typed).
 bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, float height);
 
-// True when a host value differs from what was drawn last.
+// True when a host value (or the rate behind Smooth's text) differs from
+// what was drawn last.
 bool valuesChanged(Layout layout, const EditorHost& host, const PanelState& state);
 
 // True when the panel has something new to show without any input: a host

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <lv2/atom/atom.h>
+#include <lv2/parameters/parameters.h>
 
 #include "plugin/control_value.h"
 
@@ -42,9 +44,17 @@ Lv2Ui::Lv2Ui(const PluginLayout& layout, LV2UI_Write_Function write, LV2UI_Contr
     if (const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map))) {
         scaleFactorKey_ = map->map(map->handle, LV2_UI__scaleFactor);
         floatType_ = map->map(map->handle, LV2_ATOM__Float);
+        sampleRateKey_ = map->map(map->handle, LV2_PARAMETERS__sampleRate);
+        doubleType_ = map->map(map->handle, LV2_ATOM__Double);
+        intType_ = map->map(map->handle, LV2_ATOM__Int);
+        longType_ = map->map(map->handle, LV2_ATOM__Long);
     }
+    const auto* options = static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
     double scale = 1.0;
-    scaleFrom(static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options)), scale);
+    scaleFrom(options, scale);
+    double rate;
+    if (rateFrom(options, rate))
+        rate_ = rate;
 
     // ui:parent carries the X11 window id as a pointer-sized value.
     const auto parent = reinterpret_cast<std::uintptr_t>(feature(features, LV2_UI__parent));
@@ -136,11 +146,51 @@ bool Lv2Ui::scaleFrom(const LV2_Options_Option* options, double& scale) const
     return false;
 }
 
+bool Lv2Ui::rateFrom(const LV2_Options_Option* options, double& rate) const
+{
+    if (!sampleRateKey_)
+        return false;
+    for (const LV2_Options_Option* o = options; o && o->key; ++o) {
+        if (o->key != sampleRateKey_ || !o->value)
+            continue;
+        double value;
+        if (o->type == floatType_ && o->size == sizeof(float)) {
+            float f;
+            std::memcpy(&f, o->value, sizeof f);
+            value = f;
+        } else if (o->type == doubleType_ && o->size == sizeof(double)) {
+            std::memcpy(&value, o->value, sizeof value);
+        } else if (o->type == intType_ && o->size == sizeof(std::int32_t)) {
+            std::int32_t i;
+            std::memcpy(&i, o->value, sizeof i);
+            value = i;
+        } else if (o->type == longType_ && o->size == sizeof(std::int64_t)) {
+            std::int64_t i;
+            std::memcpy(&i, o->value, sizeof i);
+            value = static_cast<double>(i);
+        } else {
+            continue;
+        }
+        // A rate that is not a positive number is no rate.
+        if (!std::isfinite(value) || !(value > 0.0))
+            return false;
+        rate = value;
+        return true;
+    }
+    return false;
+}
+
+// Each option given is taken or refused on its own; a list with neither
+// is refused as a bad key.
 std::uint32_t Lv2Ui::setOptions(const LV2_Options_Option* options)
 {
+    double rate;
+    const bool rateGiven = rateFrom(options, rate);
+    if (rateGiven)
+        rate_ = rate;
     double scale = 1.0;
     if (!scaleFrom(options, scale))
-        return LV2_OPTIONS_ERR_BAD_KEY;
+        return rateGiven ? LV2_OPTIONS_SUCCESS : LV2_OPTIONS_ERR_BAD_KEY;
     if (!(scale > 0.0) || !std::isfinite(scale))
         return LV2_OPTIONS_ERR_BAD_VALUE;
     editor_.setScale(scale);

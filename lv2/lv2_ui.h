@@ -15,7 +15,9 @@
 // - Sizes: the host is told the editor's size through ui:resize after it
 //   opens and whenever the editor asks; the host may resize the editor
 //   through the UI's own resize interface. The scale comes from the
-//   ui:scaleFactor option (and later changes through opts:interface).
+//   ui:scaleFactor option, Smooth's time from the param:sampleRate option
+//   (kWordsDefaultRate without one); later changes of either come through
+//   opts:interface.
 // - Everything runs on the host's UI thread, as LV2 UIs do: the values are
 //   plain floats.
 
@@ -28,6 +30,7 @@
 
 #include "editor/editor.h"
 #include "lv2/port_layout.h"
+#include "product/control_words.h"
 #include "product/product.h"
 
 namespace velmora {
@@ -55,7 +58,7 @@ public:
     int hide();
     // The UI's ui:resize interface: the host proposes a size.
     int resize(int width, int height);
-    // opts:interface: a changed ui:scaleFactor.
+    // opts:interface: a changed ui:scaleFactor or param:sampleRate.
     std::uint32_t setOptions(const LV2_Options_Option* options);
 
     // EditorHost
@@ -64,6 +67,7 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    double sampleRate() const override { return rate_; }
     bool readPeaks(editor::SignalPeaks& peaks) override;
 
     // What the meters show (meter_readout.h's layout); false when closed.
@@ -75,6 +79,9 @@ private:
     void touch(int control, bool grabbed);
     // Reads ui:scaleFactor from an option list; false if it holds none.
     bool scaleFrom(const LV2_Options_Option* options, double& scale) const;
+    // Reads param:sampleRate (a float, double or integer atom) from an option
+    // list; false if it holds none.
+    bool rateFrom(const LV2_Options_Option* options, double& rate) const;
 
     const PluginLayout& layout_;
     LV2UI_Write_Function write_;
@@ -83,6 +90,11 @@ private:
     const LV2UI_Touch* hostTouch_ = nullptr;
     LV2_URID scaleFactorKey_ = 0;
     LV2_URID floatType_ = 0;
+    LV2_URID sampleRateKey_ = 0;
+    LV2_URID doubleType_ = 0;
+    LV2_URID intType_ = 0;
+    LV2_URID longType_ = 0;
+    double rate_ = kWordsDefaultRate;
     float values_[product::kControlCount];
     editor::SignalPeaks peaks_;  // the level ports' largest since read
     bool peaksFresh_ = false;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "lv2/port_layout.h"
+#include "product/control_words.h"
 #include "product/factory_presets.h"
 #include "product/product.h"
 
@@ -29,6 +30,8 @@ const char* const kPrefixes =
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -76,6 +79,13 @@ void controlPort(std::ostream& out, std::uint32_t index, const product::ControlD
             << "\t\t\tunits:render " << quoted((std::string("%f ") + control.label).c_str()) << "\n"
             << "\t\t]";
     }
+    // The named values (Channel, Dry, Bus; C), in the words the other
+    // formats show.
+    const velmora::ScalePoint* points = nullptr;
+    const std::size_t count = velmora::scalePoints(control.control, points);
+    for (std::size_t i = 0; i < count; ++i)
+        out << (i == 0 ? " ;\n\t\tlv2:scalePoint [\n" : " , [\n") << "\t\t\trdfs:label " << quoted(points[i].label)
+            << " ;\n\t\t\trdf:value " << number(points[i].value) << "\n\t\t]";
     out << "\n";
 }
 
@@ -122,7 +132,7 @@ void uiDescription(std::ostream& out, const PluginLayout& plugin)
         << "\tlv2:requiredFeature ui:parent ;\n"
         << "\tlv2:optionalFeature ui:idleInterface , ui:resize , ui:touch , opts:options , urid:map ;\n"
         << "\tlv2:extensionData ui:idleInterface , ui:showInterface , ui:resize , opts:interface ;\n"
-        << "\topts:supportedOption ui:scaleFactor ;\n"
+        << "\topts:supportedOption ui:scaleFactor , param:sampleRate ;\n"
         << "\tui:portNotification [\n";
     for (std::uint32_t port = 0; port < plugin.controlCount; ++port) {
         if (port > 0)

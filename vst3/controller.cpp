@@ -1,18 +1,18 @@
 #include "controller.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "editor_view.h"
 #include "layout_message.h"
 #include "plugin/level_registry.h"
+#include "rate_message.h"
 #include "plugin/control_value.h"
 #include "pluginterfaces/base/ustring.h"
+#include "product/control_words.h"
 #include "product/factory_presets.h"
 #include "product/parameter_store.h"
 #include "product/product.h"
-#include "product/value_text.h"
 #include "state_stream.h"
 
 namespace velmora {
@@ -44,10 +44,12 @@ void assignAscii(const char* text, Vst::String128 out)
 }
 
 // A control: its normalised value is its plain value (range 0..1), shown
-// as the VST 2.4 effect shows it.
+// and read in words (product/control_words.h), Smooth's at the rate the
+// controller was last told.
 class ControlParameter final : public Vst::Parameter {
 public:
-    explicit ControlParameter(const product::ControlDescription& row, Vst::ParamID id) : control_(row.control)
+    ControlParameter(const product::ControlDescription& row, Vst::ParamID id, const double& rate)
+        : control_(row.control), rate_(rate)
     {
         assignAscii(row.name, info.title);
         assignAscii(row.label, info.units);
@@ -59,24 +61,17 @@ public:
     }
     void toString(Vst::ParamValue value, Vst::String128 string) const override
     {
-        char text[kValueTextLength + 1] = {};
-        formatValueText(static_cast<float>(value), text, kValueTextLength);
+        char text[kControlWordsCapacity];
+        if (!formatControlWords(control_, value, rate_, text, sizeof text))
+            text[0] = '\0';
         assignAscii(text, string);
     }
     bool fromString(const Vst::TChar* string, Vst::ParamValue& value) const override
     {
         char text[64];
-        if (!asciiOf(string, text))
-            return false;
-        const char* begin = text;
-        while (*begin == ' ')
-            ++begin;
-        const char* end = begin + std::strlen(begin);
-        double parsed = 0.0;
-        const std::from_chars_result result = std::from_chars(begin, end, parsed);
-        if (result.ec != std::errc() || result.ptr == begin)
-            return false;
-        return acceptHostValue(control_, parsed, value);
+        double typed;
+        return asciiOf(string, text) && parseControlWords(control_, text, rate_, typed) &&
+               acceptHostValue(control_, typed, value);
     }
     // A host's or an editor's write, by the processor's rule.
     bool setNormalized(Vst::ParamValue value) override
@@ -87,6 +82,7 @@ public:
 
 private:
     Control control_;
+    const double& rate_;
 };
 
 // Bypass: on from 0.5, as the processor takes it.
@@ -137,7 +133,8 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
         return result;
     for (std::int32_t i = 0; i < product::kStereoParameterCount; ++i)
         parameters.addParameter(
-            new ControlParameter(product::describe(product::kStereoParameters[i]), static_cast<Vst::ParamID>(i)));
+            new ControlParameter(product::describe(product::kStereoParameters[i]), static_cast<Vst::ParamID>(i),
+                                 rate_));
     parameters.addParameter(new BypassParameter);
 
     Vst::String128 name;
@@ -232,9 +229,18 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name)
     return new EditorView(*this, mono_ ? editor::Layout::Mono : editor::Layout::Stereo, levels_);
 }
 
-// The editor opened next shows the controls of the processor's arrangement.
+// The editor opened next shows the controls of the processor's arrangement;
+// the texts follow the processor's rate.
 tresult PLUGIN_API Controller::notify(Vst::IMessage* message)
 {
+    if (message && message->getMessageID() && std::strcmp(message->getMessageID(), kRateMessageId) == 0) {
+        double rate = 0.0;
+        if (!message->getAttributes() || message->getAttributes()->getFloat(kRateAttribute, rate) != kResultOk ||
+            !std::isfinite(rate) || !(rate > 0.0))
+            return kResultFalse;
+        rate_ = rate;
+        return kResultOk;
+    }
     if (message && message->getMessageID() && std::strcmp(message->getMessageID(), kLayoutMessageId) == 0) {
         Steinberg::int64 mono = 0;
         if (!message->getAttributes() || message->getAttributes()->getInt(kLayoutMonoAttribute, mono) != kResultOk)

@@ -1,7 +1,8 @@
 #pragma once
 
 // The VST 3 edit controller: the four controls with the VST 2.4 effect's
-// names, labels, defaults and display texts, the bypass parameter, and the
+// names, labels and defaults, shown and read in words (Smooth's at the
+// rate the processor tells it), the bypass parameter, and the
 // factory presets as the programs of the root unit's one program list,
 // selected by its program-change parameter, and the editor view
 // (editor_view.h). It follows the processor's state through
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "plugin/signal_levels.h"
+#include "product/control_words.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace velmora {
@@ -39,6 +41,8 @@ public:
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 
+    double sampleRate() const { return rate_; }
+
 private:
     Steinberg::Vst::ParamValue heldNormalized(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value);
 
@@ -46,6 +50,9 @@ private:
     bool mono_ = false;
     // The processor's levels, where it runs in this process and told us.
     std::shared_ptr<SignalLevels> levels_;
+    // The rate the processor runs at, as it last told it; Smooth's texts
+    // follow it.
+    double rate_ = kWordsDefaultRate;
 };
 
 }  // namespace vst3

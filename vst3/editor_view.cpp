@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "controller.h"
 #include "product/product.h"
 
 namespace velmora {
@@ -23,7 +24,7 @@ constexpr const char* kWindowClass = "larkspire.Velmora4.vst3";
 
 }  // namespace
 
-EditorView::EditorView(Vst::EditController& controller, editor::Layout layout, std::shared_ptr<SignalLevels> levels)
+EditorView::EditorView(Controller& controller, editor::Layout layout, std::shared_ptr<SignalLevels> levels)
     : controller_(&controller), levels_(std::move(levels)), levelsCursor_(levels_ ? levels_->written() : 0),
       editor_(layout, *this, kWindowClass)
 {
@@ -230,6 +231,8 @@ void EditorView::endGesture(int control)
     if (isControl(control))
         controller_->endEdit(static_cast<Vst::ParamID>(control));
 }
+
+double EditorView::sampleRate() const { return controller_->sampleRate(); }
 
 bool EditorView::requestResize(int width, int height)
 {

@@ -28,6 +28,8 @@
 namespace velmora {
 namespace vst3 {
 
+class Controller;
+
 class EditorView final : public Steinberg::FObject,
                          public Steinberg::IPlugView,
                          public Steinberg::IPlugViewContentScaleSupport,
@@ -40,8 +42,7 @@ class EditorView final : public Steinberg::FObject,
 public:
     // levels: the processor's record, or null where the host never
     // connected the two (the meters then rest at the floor).
-    EditorView(Steinberg::Vst::EditController& controller, editor::Layout layout,
-               std::shared_ptr<SignalLevels> levels);
+    EditorView(Controller& controller, editor::Layout layout, std::shared_ptr<SignalLevels> levels);
     ~EditorView() override;
 
     // IPlugView
@@ -75,6 +76,7 @@ public:
     void performEdit(int control, float value) override;
     void endGesture(int control) override;
     bool requestResize(int width, int height) override;
+    double sampleRate() const override;
     bool readPeaks(editor::SignalPeaks& peaks) override;
 
     // IMeterReadout
@@ -92,7 +94,7 @@ private:
 #endif
     Steinberg::ViewRect currentRect() const;
 
-    Steinberg::IPtr<Steinberg::Vst::EditController> controller_;
+    Steinberg::IPtr<Controller> controller_;
     Steinberg::IPtr<Steinberg::IPlugFrame> frame_;
 #if !defined(_WIN32)
     Steinberg::IPtr<Steinberg::Linux::IRunLoop> runLoop_;

@@ -6,6 +6,7 @@
 #include "layout_message.h"
 #include "plugin/level_registry.h"
 #include "parameter_events.h"
+#include "rate_message.h"
 #include "state_stream.h"
 
 namespace velmora {
@@ -158,8 +159,10 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
 tresult PLUGIN_API Processor::connect(Vst::IConnectionPoint* other)
 {
     const tresult result = AudioEffect::connect(other);
-    if (result == kResultOk)
+    if (result == kResultOk) {
         tellLayout();
+        tellRate();
+    }
     return result;
 }
 
@@ -189,6 +192,18 @@ tresult PLUGIN_API Processor::activateBus(Vst::MediaType type, Vst::BusDirection
     return result;
 }
 
+void Processor::tellRate()
+{
+    if (!peerConnection || !rateSetUp_)
+        return;
+    IPtr<Vst::IMessage> message = owned(allocateMessage());
+    if (!message || !message->getAttributes())
+        return;
+    message->setMessageID(kRateMessageId);
+    message->getAttributes()->setFloat(kRateAttribute, effect_->sampleRate());
+    sendMessage(message);
+}
+
 tresult PLUGIN_API Processor::setActive(TBool state)
 {
     active_ = state != 0;
@@ -206,6 +221,8 @@ tresult PLUGIN_API Processor::setupProcessing(Vst::ProcessSetup& setup)
     if (!(std::isfinite(setup.sampleRate) && setup.sampleRate > 0.0) || canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
         return kResultFalse;
     effect_->setSampleRate(setup.sampleRate);
+    rateSetUp_ = true;
+    tellRate();
     return AudioEffect::setupProcessing(setup);
 }
 

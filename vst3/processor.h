@@ -46,6 +46,8 @@ private:
     void useLayout(ChannelLayout layout);
     // Tells the controller the arrangement (layout_message.h).
     void tellLayout();
+    // Tells the controller the rate set up, once there is one (rate_message.h).
+    void tellRate();
 
     // The draws this instance took when it was created; every engine it
     // runs is seeded from them.
@@ -59,6 +61,7 @@ private:
     // The host switched the input bus off (activateBus): its buffers, if
     // any, are not read.
     std::atomic<bool> inputSwitchedOff_{false};
+    bool rateSetUp_ = false;
 };
 
 }  // namespace vst3

@@ -1,5 +1,5 @@
 // The plug-ins' interface around the audio: the entry and factory, ports,
-// parameters and their texts (against the VST 2.4 effect's), flushes,
+// parameters and their texts in words, flushes,
 // state streams (against the VST 2.4 chunk), the factory presets as a
 // host's browser finds and loads them, and the answers to bad buffers,
 // 0-frame calls, resets and allocation while processing.
@@ -184,8 +184,7 @@ void checkPorts(HostContext& ctx)
 void checkParameters(HostContext& ctx)
 {
     ClapLibrary clap;
-    vst_test::PluginLibrary vst(ctx.vstPath);
-    if (!REPORT_CHECK(clap.open(ctx.clapPath)) || !REPORT_CHECK(vst.loaded()))
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
         return;
     for (const Kind& kind : {kStereo, kMono}) {
         Instance fx(clap, kind.id);
@@ -211,35 +210,99 @@ void checkParameters(HostContext& ctx)
         if (kind.channels == 1)
             REPORT_CHECK_MSG(!fx.params()->get_value(fx.plugin(), 2, &v), "no Pan in mono");
 
-        // Display texts: the VST 2.4 effect's, for the same values.
-        vst_test::Effect reference(vst.create());
-        reference.call(effOpen);
-        for (float value : {0.0f, 0.5f, 0.25f, 0.7f, 1.0f, 1.5f, -0.5f, 12.5f, 1234567.0f, 1e9f, -2e7f}) {
-            for (clap_id id : kind.parameters) {
-                reference.setParameter(static_cast<VstInt32>(id), value);
-                const std::string want = reference.text(effGetParamDisplay, static_cast<VstInt32>(id)).text;
-                REPORT_CHECK_MSG(text(fx, id, value) == want, text(fx, id, value) + " vs " + want);
-            }
+        // Display texts in words, the same in every build (Smooth at 48 kHz
+        // before the first activation).
+        struct Shown {
+            clap_id id;
+            double value;
+            const char* text;
+        };
+        const Shown shown[] = {
+            {0, 0.0, "Channel"},   {0, 0.5, "Dry"},       {0, 1.0, "Bus"},         {0, 0.3, "Channel 40 %"},
+            {0, 0.8, "Bus 60 %"},  {0, 1.5, "Bus"},       {2, 0.5, "C"},           {2, 0.25, "L 50"},
+            {2, 1.0, "R 100"},     {2, 0.0, "L 100"},     {3, 1.0, "0.0 dB"},      {3, 0.5, "-6.0 dB"},
+            {3, 0.0, "-inf dB"},   {3, 0.1, "-20.0 dB"},  {3, -0.5, "-inf dB"},    {1, 0.5, "11.6 ms"},
+            {1, 1.0, "2.08 s"},    {1, 0.0, "1.44 ms"},   {1, 12.5, "2.08 s"},
+        };
+        for (const Shown& s : shown) {
+            if (s.id == 2 && kind.channels == 1)
+                continue;
+            REPORT_CHECK_MSG(text(fx, s.id, s.value) == s.text, text(fx, s.id, s.value) + " for " + s.text);
         }
-        REPORT_CHECK(text(fx, 0, 0.5, 4) == "0.5");
+        REPORT_CHECK(text(fx, 0, 0.5, 4) == "Dry");
+        REPORT_CHECK(text(fx, 0, 0.3, 8) == "(refused)");
         REPORT_CHECK(text(fx, 0, 0.5, 0) == "(refused)");
+        REPORT_CHECK(text(fx, 0, std::nan(""), 64) == "(refused)");
+        REPORT_CHECK(text(fx, 3, HUGE_VAL, 64) == "(refused)");
         REPORT_CHECK(text(fx, 99, 0.5) == "(refused)");
+        if (kind.channels == 1)
+            REPORT_CHECK(text(fx, 2, 0.5) == "(refused)");
 
-        // Text entry: numbers (with the control's label), held to the range.
+        // Text entry: numbers (with the control's label) and the words,
+        // held to the range.
         struct Typed {
             clap_id id;
             const char* text;
             bool accepted;
             double value;
         };
-        const Typed typed[] = {{0, "0.25", true, 0.25}, {0, " 0.5 mode", true, 0.5}, {1, "2", true, 1.0},
-                               {3, "-1", true, 0.0},     {3, "0.5 mode", false, 0}, {1, "abc", false, 0},
-                               {1, "nan", false, 0},     {1, "", false, 0},         {99, "0.5", false, 0}};
+        const Typed typed[] = {{0, "0.25", true, 0.25},          {0, " 0.5 mode", true, 0.5},
+                               {1, "2", true, 1.0},              {3, "-1", true, 0.0},
+                               {3, "0.5 mode", false, 0},        {1, "abc", false, 0},
+                               {1, "nan", false, 0},             {1, "", false, 0},
+                               {99, "0.5", false, 0},            {0, "channel", true, 0.0},
+                               {0, "DRY", true, 0.5},            {0, "bus", true, 1.0},
+                               {0, "Channel 40 %", true, 0.3},   {0, "bus 60%", true, 0.8},
+                               {0, "channel 200 %", true, 0.0},  {3, "-6 dB", true, std::pow(10.0, -0.3)},
+                               {3, "-6.02dB", true, std::pow(10.0, -0.301)}, {3, "-inf", true, 0.0},
+                               {3, "12 dB", true, 1.0},          {3, "loud", false, 0},
+                               {1, "0 ms", true, 0.0},           {1, "1 min", false, 0},
+                               {1, "10 s", true, 1.0}};
         for (const Typed& t : typed) {
             double value = -7.0;
             const bool accepted = fx.params()->text_to_value(fx.plugin(), t.id, t.text, &value);
-            REPORT_CHECK_MSG(accepted == t.accepted && (!accepted || value == t.value), t.text);
+            REPORT_CHECK_MSG(accepted == t.accepted && (!accepted || std::fabs(value - t.value) < 1e-12), t.text);
         }
+        if (kind.channels == 2) {
+            const Typed pan[] = {{2, "c", true, 0.5}, {2, "L 50", true, 0.25}, {2, "r100", true, 1.0},
+                                 {2, "L", false, 0}};
+            for (const Typed& t : pan) {
+                double value = -7.0;
+                const bool accepted = fx.params()->text_to_value(fx.plugin(), t.id, t.text, &value);
+                REPORT_CHECK_MSG(accepted == t.accepted && (!accepted || value == t.value), t.text);
+            }
+        }
+
+        // Every text read back lands within one step of what it shows.
+        for (clap_id id : kind.parameters)
+            for (int i = 0; i <= 200; ++i) {
+                const double v = i / 200.0;
+                const std::string shownText = text(fx, id, v);
+                double back = -7.0;
+                if (!REPORT_CHECK_MSG(fx.params()->text_to_value(fx.plugin(), id, shownText.c_str(), &back), shownText))
+                    continue;
+                REPORT_CHECK_MSG(text(fx, id, back) == shownText || std::fabs(back - v) <= 0.005 + 1e-9,
+                                 shownText + " read back as " + text(fx, id, back));
+            }
+
+        // Smooth's time follows the rate of the activation, and the host is
+        // told to draw the texts again when it changes.
+        double smooth = -7.0;
+        REPORT_CHECK(fx.params()->text_to_value(fx.plugin(), 1, "11.6 ms", &smooth) &&
+                     text(fx, 1, smooth) == "11.6 ms");
+        const int rescans = clap_test::hostRecord().rescans;
+        fx.activate(44100.0, 512);
+        REPORT_CHECK(clap_test::hostRecord().rescans == rescans + 1 &&
+                     clap_test::hostRecord().lastRescanFlags == CLAP_PARAM_RESCAN_TEXT);
+        REPORT_CHECK_MSG(text(fx, 1, 1.0) == "2.27 s", text(fx, 1, 1.0));
+        REPORT_CHECK_MSG(text(fx, 1, 0.0) == "1.45 ms", text(fx, 1, 0.0));
+        REPORT_CHECK(fx.params()->text_to_value(fx.plugin(), 1, "2.08 s", &smooth) && smooth > 0.9 && smooth < 1.0 &&
+                     text(fx, 1, smooth) == "2.08 s");
+        fx.deactivate();
+        fx.activate(44100.0, 512);
+        REPORT_CHECK_MSG(clap_test::hostRecord().rescans == rescans + 1, "the same rate again: no rescan");
+        fx.deactivate();
+        REPORT_CHECK(text(fx, 1, 1.0) == "2.27 s");
     }
 }
 

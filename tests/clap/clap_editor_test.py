@@ -7,7 +7,8 @@ and the Windows .clap.)
 
 For the stereo and the mono plug-in: the editor opens at its size and
 draws its controls where they belong; a drag, a fine drag with Shift, the
-wheel, a double-click and a typed value reach the host as one gesture
+wheel, a double-click and a typed value (a number or the control's words)
+reach the host as one gesture
 each, with the values the plug-in then has, and the output stream equals a
 fresh instance's that the host gave the same values at the same blocks;
 host automation and a state load redraw the right controls; keys the
@@ -56,6 +57,28 @@ def check_drawn(shot, layout, controls):
         dial = shot.region(layout.rect(c))
         drawn = sum(1 for p in dial if p != BACKGROUND) / len(dial)
         check(drawn > 0.3 and shot.colours(layout.rect(c)) >= 3, "control %d is drawn (%.2f)" % (c, drawn))
+
+
+def wait_for(host, condition, what, timeout=60):
+    """Turns the host's loop until condition() holds (a state, not a time:
+    the deadline only ends a test that would hang)."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        check(time.monotonic() < deadline, what() if callable(what) else what)
+        host.command("run 50")
+
+
+def text_overflow(shot, layout, controls):
+    """What keeps a value box from holding its text (no text drawn in it,
+    or text in the background just beside it); None when each holds its."""
+    for c in controls:
+        x0, y0, x1, y1 = layout.rect(c, "value")
+        if sum(1 for p in shot.region((x0 + 2, y0 + 2, x1 - 2, y1 - 2)) if p[0] > 150) < 10:
+            return "no text in the box of control %d" % c
+        for strip in ((x0 - 4, y0, x0 - 1, y1), (x1 + 1, y0, x1 + 4, y1)):
+            if any(p != BACKGROUND for p in shot.region(strip)):
+                return "the text of control %d runs out of its box" % c
+    return None
 
 
 def editor_windows(screen):
@@ -114,17 +137,21 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         new, seen = events_since(host, seen)
         check(("value", reset, 0.5) in new and near(value(host, reset), 0.5), "a double-click resets Smooth: %s" % new)
 
-        # A typed value, read as the formats read text; a word leaves it be.
+        # A typed value, read as the formats read text (the stereo editor
+        # a number, the mono one the Fader's words); a word leaves it be.
+        typed_text, typed_value = ("0.25", 0.25) if layout_name == "stereo" else ("-6 dB", 10 ** (-6 / 20))
         host.while_running(900, lambda: (screen.click(*layout.centre(FADER, "value")), time.sleep(0.2),
-                                         screen.type("0.25"), screen.key("Return")))
-        host.command("run 200")
+                                         screen.type(typed_text), screen.key("Return")))
+        wait_for(host, lambda: near(value(host, FADER), typed_value),
+                 lambda: "typing %s sets Fader to %s, not %s" % (typed_text, typed_value, value(host, FADER)))
         new, seen = events_since(host, seen)
-        check(one_gesture(new, FADER) == [0.25], "typing 0.25 sets Fader: %s" % new)
+        typed = one_gesture(new, FADER)
+        check(len(typed) == 1 and near(typed[0], typed_value), "typing %s is one edit: %s" % (typed_text, new))
         host.while_running(900, lambda: (screen.click(*layout.centre(FADER, "value")), time.sleep(0.2),
                                          screen.type("loud"), screen.key("Return")))
         host.command("run 200")
         new, seen = events_since(host, seen)
-        check(new == [] and near(value(host, FADER), 0.25), "a word typed changes nothing: %s" % new)
+        check(new == [] and near(value(host, FADER), typed_value), "a word typed changes nothing: %s" % new)
 
         # Keys the editor does not use go to the host's window.
         keys_before = int(host.command("keys")[0])
@@ -161,6 +188,30 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check(near(value(host, FADER), 0.3, 1e-6), "the state's Fader")
         compared = host.command("compare")
         check(compared and compared[0].startswith("streams equal"), "the streams compare after automation")
+
+        # The widest texts stay inside their boxes, at 100 % and at the
+        # smallest size.
+        widest = {MODE: 0.001, SMOOTH: 0.999, PAN: 0.001, FADER: 1e-6}
+        shown = screen.shot()
+        for c in controls:
+            host.command("set %d %r" % (c, widest[c]))
+        for width, height, name in ((600, 360, "texts"), (450, 270, "texts_small")):
+            check(host.command("resize %d %d" % (width, height))[0] == "%d %d" % (width, height),
+                  "the editor takes %d x %d" % (width, height))
+            sized = EditorLayout(tool, width, height, layout_name)
+            before = shown
+
+            def redrawn_and_fitting():
+                shot = screen.shot()
+                return shot.changed(before, sized.rect(MODE, "value")) > 0.02 and \
+                    text_overflow(shot, sized, controls) is None
+
+            wait_for(host, redrawn_and_fitting,
+                     lambda: "at %d x %d: %s" % (width, height, text_overflow(screen.shot(), sized, controls)))
+            shown = screen.shot()
+            shown.save_png(os.path.join(shots, "clap_%s_%s.png" % (layout_name, name)), sized.window())
+        host.command("resize 600 360")
+        host.command("run 200")
 
         # Scale 200 %: twice the size, the same layout, sharp text.
         size = host.command("scale 2")[0].split()

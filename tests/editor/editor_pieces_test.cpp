@@ -47,25 +47,23 @@ TEST(TransferCurve, SpansBothClampsAndIsOdd)
     EXPECT_EQ(curve.output[kCurvePoints - 1], static_cast<float>(heldOutput(1.0, 1.1)));
 }
 
-TEST(ControlText, DisplayAndDecibels)
+TEST(ControlText, ValuesInWords)
 {
     struct Case {
+        int control;
         float value;
+        double rate;
         const char* shown;
-        const char* decibels;
     };
     const Case cases[] = {
-        {1.0f, "1.000000", "0.00 dB"},
-        {0.5f, "0.500000", "-6.02 dB"},
-        {0.1f, "0.100000", "-20.00 dB"},
-        {0.0f, "0.000000", "-inf dB"},
+        {0, 0.3f, 48000.0, "Channel 40 %"}, {0, 0.5f, 48000.0, "Dry"},  {2, 0.25f, 48000.0, "L 50"},
+        {3, 0.5f, 48000.0, "-6.0 dB"},      {3, 0.0f, 48000.0, "-inf dB"}, {1, 1.0f, 48000.0, "2.08 s"},
+        {1, 1.0f, 44100.0, "2.27 s"},       {7, 0.5f, 48000.0, ""},     {-1, 0.5f, 48000.0, ""},
     };
     for (const Case& c : cases) {
-        char text[32];
-        valueText(c.value, text, sizeof text);
+        char text[32] = "x";
+        valueText(c.control, c.value, c.rate, text, sizeof text);
         EXPECT_STREQ(text, c.shown);
-        decibelText(c.value, text, sizeof text);
-        EXPECT_STREQ(text, c.decibels);
     }
     EXPECT_STREQ(modeSideText(0.0f), "Channel (encode)");
     EXPECT_STREQ(modeSideText(0.49f), "Channel (encode)");
@@ -86,10 +84,13 @@ TEST(ControlText, TypedValuesAsTheFormatsReadThem)
         {3, "0.5 mode", false, 0.0f}, {1, "2", true, 1.0f},       {1, "-3e0", true, 0.0f},
         {1, "loud", false, 0.0f},     {1, "", false, 0.0f},       {1, "nan", false, 0.0f},
         {1, "0x1", false, 0.0f},      {7, "0.5", false, 0.0f},    {-1, "0.5", false, 0.0f},
+        {0, "bus 60%", true, 0.8f},   {0, "Channel 150 %", true, 0.0f}, {2, "r100", true, 1.0f},
+        {3, "-inf", true, 0.0f},      {3, "+6 dB", true, 1.0f},   {3, "-6 dB", true, 0.50118723f},
+        {1, "10 s", true, 1.0f},      {1, "L 50", false, 0.0f},
     };
     for (const Case& c : cases) {
         float value = -9.0f;
-        EXPECT_EQ(typedValue(c.control, c.text, value), c.taken) << c.text;
+        EXPECT_EQ(typedValue(c.control, c.text, 48000.0, value), c.taken) << c.text;
         EXPECT_EQ(value, c.taken ? c.value : -9.0f) << c.text;
     }
 }
@@ -129,6 +130,7 @@ TEST(EditorSize, ScaleKeepsTheLogicalSize)
         void performEdit(int, float) override {}
         void endGesture(int) override {}
         bool requestResize(int, int) override { return false; }
+        double sampleRate() const override { return 48000.0; }
     } host;
     Editor editor(Layout::Stereo, host);
     ASSERT_TRUE(editor.setSize(900, 540));

@@ -165,6 +165,38 @@ TEST(Lv2Description, PortIndicesAndSymbolsAsSessionsStoreThem)
     }
 }
 
+// Hosts list these beside the controls (a menu or marks on a slider): the
+// named values, in the words the other formats show.
+TEST(Lv2Description, ScalePointsNameTheEndsAndTheMiddles)
+{
+    const std::map<std::string, std::map<std::string, float>> expected = {
+        {"mode", {{"Channel", 0.0f}, {"Dry", 0.5f}, {"Bus", 1.0f}}},
+        {"pan", {{"C", 0.5f}}},
+        {"smooth", {}},
+        {"fader", {}},
+    };
+    for (const PluginLayout* layout : lv2::kPlugins) {
+        SCOPED_TRACE(layout->uri);
+        const LilvPlugin* plugin = world().plugin(layout->uri);
+        ASSERT_NE(plugin, nullptr);
+        for (std::uint32_t i = 0; i < layout->portCount(); ++i) {
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+            const std::string symbol = lilv_node_as_string(lilv_port_get_symbol(plugin, port));
+            std::map<std::string, float> points;
+            LilvScalePoints* listed = lilv_port_get_scale_points(plugin, port);
+            LILV_FOREACH (scale_points, it, listed) {
+                const LilvScalePoint* point = lilv_scale_points_get(listed, it);
+                points[lilv_node_as_string(lilv_scale_point_get_label(point))] =
+                    lilv_node_as_float(lilv_scale_point_get_value(point));
+            }
+            lilv_scale_points_free(listed);
+            const auto want = expected.find(symbol);
+            const std::map<std::string, float> none;
+            EXPECT_EQ(points, want == expected.end() ? none : want->second) << symbol;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- streams
 
 // Pan changes are skipped by the mono plug-in, which has no Pan port.

@@ -11,6 +11,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/ui/ui.h>
 
 #include <cstdint>
@@ -166,6 +167,18 @@ public:
         const LV2_Options_Option options[] = {
             {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_UI__scaleFactor), sizeof scale, urids.map(LV2_ATOM__Float),
              &scale},
+            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        return uiOptions_->set(handle_, options);
+    }
+
+    // The host tells the UI the rate the plug-in runs at (param:sampleRate).
+    std::uint32_t setSampleRate(UridMap& urids, float rate)
+    {
+        if (!uiOptions_)
+            return LV2_OPTIONS_ERR_UNKNOWN;
+        const LV2_Options_Option options[] = {
+            {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof rate, urids.map(LV2_ATOM__Float),
+             &rate},
             {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         return uiOptions_->set(handle_, options);
     }

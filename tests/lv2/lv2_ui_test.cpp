@@ -338,6 +338,50 @@ TEST(Lv2UiPicture, HostPortChangesRedrawEachValueInItsOwnControl)
     }
 }
 
+// Smooth's text is a time at the plug-in's rate: the host's
+// param:sampleRate moves that text alone (1 is 2.08 s at 48 kHz, the rate
+// assumed without one, and 2.27 s at 44.1 kHz); a rate that is no rate
+// changes nothing.
+TEST(Lv2UiPicture, SmoothsTimeFollowsTheHostsRate)
+{
+    UridMap urids;
+    const PluginLayout& layout = lv2::kMonoPlugin;
+    OpenUi open(layout, urids);
+    ASSERT_TRUE(open.ui);
+    pointerAway();
+    std::uint32_t smoothPort = 0;
+    while (smoothPort < layout.controlCount && layout.controls[smoothPort] != Control::smooth)
+        ++smoothPort;
+    ASSERT_LT(smoothPort, layout.controlCount);
+    open.ui.portEvent(smoothPort, 1.0f);
+    settle(open.ui);
+    const Picture at48k = display().picture(open.ui.widget());
+
+    EXPECT_EQ(open.ui.setSampleRate(urids, 44100.0f), std::uint32_t(LV2_OPTIONS_SUCCESS));
+    settle(open.ui);
+    const Picture at44k = display().picture(open.ui.widget());
+    ASSERT_EQ(at44k.width, at48k.width);
+    const editor::Rect box = editor::valueArea(editorLayout(layout), int(Control::smooth), float(at48k.width),
+                                               float(at48k.height));
+    bool boxChanged = false, strayChange = false;
+    for (int y = 0; y < at48k.height; ++y)
+        for (int x = 0; x < at48k.width; ++x)
+            if (at44k.at(x, y) != at48k.at(x, y)) {
+                boxChanged = boxChanged || box.contains(float(x), float(y));
+                strayChange = strayChange || !box.contains(float(x), float(y));
+            }
+    EXPECT_TRUE(boxChanged) << "Smooth's time at 44.1 kHz";
+    EXPECT_FALSE(strayChange) << "nothing but Smooth's text moves";
+    savePicture(at44k, "lv2_mono_smooth_at_44k");
+
+    EXPECT_NE(open.ui.setSampleRate(urids, -1.0f), std::uint32_t(LV2_OPTIONS_SUCCESS));
+    settle(open.ui);
+    EXPECT_TRUE(display().picture(open.ui.widget()) == at44k);
+    EXPECT_EQ(open.ui.setSampleRate(urids, 48000.0f), std::uint32_t(LV2_OPTIONS_SUCCESS));
+    settle(open.ui);
+    EXPECT_TRUE(display().picture(open.ui.widget()) == at48k);
+}
+
 // ---------------------------------------------------------------- mouse
 
 // Drags a control's dial from its centre by (dx, dy) physical pixels in

@@ -207,7 +207,8 @@ class VirtualScreen:
         self.xdotool("click", "--repeat", abs(notches), "--delay", 30, 4 if notches > 0 else 5)
 
     def type(self, text):
-        self.xdotool("type", "--delay", 40, text)
+        # "--": a text may begin with "-" ("-6 dB").
+        self.xdotool("type", "--delay", 40, "--", text)
 
     def key(self, *names):
         self.xdotool("key", *names)

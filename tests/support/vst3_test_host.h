@@ -206,7 +206,7 @@ private:
 };
 
 // A host application that makes the message objects a component and its
-// controller talk through (integer attributes only: what our plug-in
+// controller talk through (integer and float attributes: what our plug-in
 // sends). Messages are counted objects: the plug-in releases them.
 class HostMessage final : public Vst::IMessage, public Vst::IAttributeList {
 public:
@@ -232,36 +232,44 @@ public:
     void PLUGIN_API setMessageID(FIDString id) override { id_ = id ? id : ""; }
     Vst::IAttributeList* PLUGIN_API getAttributes() override { return this; }
 
-    tresult PLUGIN_API setInt(AttrID id, int64 value) override
-    {
-        for (auto& entry : ints_)
-            if (entry.first == id) {
-                entry.second = value;
-                return kResultOk;
-            }
-        ints_.push_back({id, value});
-        return kResultOk;
-    }
-    tresult PLUGIN_API getInt(AttrID id, int64& value) override
-    {
-        for (const auto& entry : ints_)
-            if (entry.first == id) {
-                value = entry.second;
-                return kResultOk;
-            }
-        return kResultFalse;
-    }
-    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
-    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setInt(AttrID id, int64 value) override { return set(ints_, id, value); }
+    tresult PLUGIN_API getInt(AttrID id, int64& value) override { return get(ints_, id, value); }
+    tresult PLUGIN_API setFloat(AttrID id, double value) override { return set(floats_, id, value); }
+    tresult PLUGIN_API getFloat(AttrID id, double& value) override { return get(floats_, id, value); }
     tresult PLUGIN_API setString(AttrID, const Vst::TChar*) override { return kResultFalse; }
     tresult PLUGIN_API getString(AttrID, Vst::TChar*, uint32) override { return kResultFalse; }
     tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
     tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
 
 private:
+    template <typename Value>
+    static tresult set(std::vector<std::pair<std::string, Value>>& entries, AttrID id, Value value)
+    {
+        if (!id)
+            return kInvalidArgument;
+        for (auto& entry : entries)
+            if (entry.first == id) {
+                entry.second = value;
+                return kResultOk;
+            }
+        entries.push_back({id, value});
+        return kResultOk;
+    }
+    template <typename Value>
+    static tresult get(const std::vector<std::pair<std::string, Value>>& entries, AttrID id, Value& value)
+    {
+        for (const auto& entry : entries)
+            if (id && entry.first == id) {
+                value = entry.second;
+                return kResultOk;
+            }
+        return kResultFalse;
+    }
+
     uint32 references_ = 1;
     std::string id_;
     std::vector<std::pair<std::string, int64>> ints_;
+    std::vector<std::pair<std::string, double>> floats_;
 };
 
 class HostApplication : public Vst::IHostApplication {

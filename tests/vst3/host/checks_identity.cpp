@@ -1,9 +1,11 @@
 // The factory, the classes and the parameters, against the VST 2.4 effect
-// of the same platform where the two must agree: names, labels, defaults
-// and display texts.
+// of the same platform where the two must agree (names, labels, defaults),
+// and the parameters' texts in words as hosts show and read them.
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host_checks.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -16,6 +18,15 @@ namespace {
 
 const TUID kControllerId = INLINE_UID(0x5653456B, 0x7A727776, 0x656C6D6F, 0x72613400);
 constexpr Vst::ParamID kBypassId = 4;
+
+std::vector<Vst::TChar> tcharOf(const char* text)
+{
+    std::vector<Vst::TChar> out;
+    for (const char* c = text; *c; ++c)
+        out.push_back(static_cast<Vst::TChar>(*c));
+    out.push_back(0);
+    return out;
+}
 
 std::string displayOf(Vst::IEditController* controller, Vst::ParamID id, double value)
 {
@@ -123,32 +134,103 @@ void checkParameters(HostContext& ctx)
     REPORT_CHECK(controller->getParameterInfo(6, none) != kResultOk);
     REPORT_CHECK(controller->getParameterInfo(-1, none) != kResultOk);
 
-    // Display texts: the VST 2.4 effect's, for every control.
-    const float values[] = {0.0f, 0.5f, 0.7f, 0.999999f, 1.0f, 1e-7f, 0.123456789f, 0.25f, 1.0f / 3.0f};
-    for (int32 i = 0; i < 4; ++i)
-        for (float v : values) {
-            vst2.setParameter(i, v);
-            const std::string want = vst2.text(effGetParamDisplay, i).text;
-            const std::string got = displayOf(controller, static_cast<Vst::ParamID>(i), v);
-            REPORT_CHECK_MSG(got == want, got + " vs " + want);
-        }
-
-    // Texts back to values: numbers in range, nothing else.
+    // Texts back to values: numbers held to the range, and nothing else
+    // that is not the control's words.
     struct Parse {
         const char* text;
         bool accepted;
         double value;
     };
     const Parse parses[] = {{"0.25", true, 0.25}, {" 1", true, 1.0},  {"2", true, 1.0},     {"-1", true, 0.0},
-                            {"abc", false, 0.0}, {"", false, 0.0},    {"nan", false, 0.0}, {"inf", false, 0.0}};
+                            {"abc", false, 0.0}, {"", false, 0.0},    {"nan", false, 0.0}, {"inf", false, 0.0},
+                            {"0.5abc", false, 0.0}};
     for (const Parse& p : parses) {
-        Vst::String128 text = {};
-        for (std::size_t k = 0; p.text[k]; ++k)
-            text[k] = static_cast<Vst::TChar>(p.text[k]);
         Vst::ParamValue value = -5.0;
-        const bool accepted = controller->getParamValueByString(3, text, value) == kResultOk;
+        const bool accepted = controller->getParamValueByString(3, tcharOf(p.text).data(), value) == kResultOk;
         REPORT_CHECK_MSG(accepted == p.accepted && (!accepted || value == p.value), p.text);
     }
+}
+
+// What hosts show in automation lanes and generic views: the values in
+// words, both ways, and Smooth's time at the rate the processor was set up
+// with (48 kHz until then).
+void checkParameterWords(HostContext& ctx)
+{
+    vst3_test::HostApplication host;
+    HostContext::Created created = ctx.create(&host);
+    Effect& fx = created.effect;
+    Vst::IEditController* controller = fx.controller();
+    if (!REPORT_CHECK(fx.valid() && controller))
+        return;
+    struct Shown {
+        Vst::ParamID id;
+        double value;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {0, 0.0, "Channel"},     {0, 0.5, "Dry"},         {0, 1.0, "Bus"},       {0, 0.3, "Channel 40 %"},
+        {0, 0.8, "Bus 60 %"},    {0, -2.0, "Channel"},    {2, 0.5, "C"},         {2, 0.25, "L 50"},
+        {2, 1.0, "R 100"},       {3, 1.0, "0.0 dB"},      {3, 0.5, "-6.0 dB"},   {3, 0.0, "-inf dB"},
+        {3, 0.1, "-20.0 dB"},    {1, 0.5, "11.6 ms"},     {1, 1.0, "2.08 s"},    {1, 0.0, "1.44 ms"},
+    };
+    for (const Shown& s : shown)
+        REPORT_CHECK_MSG(displayOf(controller, s.id, s.value) == s.text,
+                         displayOf(controller, s.id, s.value) + " for " + s.text);
+
+    // Typed texts: the words in any case, blanks optional; a bare number
+    // is the value; what lies beyond the range is held to it.
+    struct Typed {
+        Vst::ParamID id;
+        const char* text;
+        bool accepted;
+        double value;
+    };
+    const Typed typed[] = {
+        {0, "channel", true, 0.0},      {0, "dry", true, 0.5},          {0, "bus", true, 1.0},
+        {0, "Channel 40 %", true, 0.3}, {0, "bus 60%", true, 0.8},      {0, "Bus 150 %", true, 1.0},
+        {0, "0.5 mode", true, 0.5},     {2, "c", true, 0.5},            {2, "L 50", true, 0.25},
+        {2, "r100", true, 1.0},         {3, "-6 dB", true, std::pow(10.0, -0.3)},
+        {3, "-6.02dB", true, std::pow(10.0, -0.301)},                   {3, "-inf", true, 0.0},
+        {3, "+6 dB", true, 1.0},        {3, "loud", false, 0.0},        {2, "L", false, 0.0},
+        {1, "fast", false, 0.0},        {1, "10 s", true, 1.0},         {1, "0 ms", true, 0.0},
+    };
+    for (const Typed& t : typed) {
+        Vst::ParamValue value = -5.0;
+        const bool accepted = controller->getParamValueByString(t.id, tcharOf(t.text).data(), value) == kResultOk;
+        REPORT_CHECK_MSG(accepted == t.accepted && (!accepted || std::fabs(value - t.value) < 1e-12), t.text);
+    }
+    Vst::ParamValue smooth = -5.0;
+    REPORT_CHECK(controller->getParamValueByString(1, tcharOf("11.6 ms").data(), smooth) == kResultOk &&
+                 displayOf(controller, 1, smooth) == "11.6 ms");
+
+    // Every text read back lands within one step of what it shows.
+    for (Vst::ParamID id = 0; id < 4; ++id)
+        for (int i = 0; i <= 200; ++i) {
+            const double v = i / 200.0;
+            const std::string text = displayOf(controller, id, v);
+            Vst::ParamValue back = -5.0;
+            const bool read = controller->getParamValueByString(id, tcharOf(text.c_str()).data(), back) == kResultOk;
+            if (!REPORT_CHECK_MSG(read, text))
+                continue;
+            REPORT_CHECK_MSG(displayOf(controller, id, back) == text || std::fabs(back - v) <= 0.005 + 1e-9,
+                             text + " read back as " + displayOf(controller, id, back));
+        }
+
+    // Set up at 44.1 kHz, the processor tells the controller: Smooth's
+    // time follows (0.5 is then 512 frames, 1 is 99999 frames, 2.27 s).
+    if (!REPORT_CHECK(fx.start(44100.0, Vst::kSample32)))
+        return;
+    REPORT_CHECK_MSG(displayOf(controller, 1, 1.0) == "2.27 s", displayOf(controller, 1, 1.0));
+    REPORT_CHECK_MSG(displayOf(controller, 1, 0.0) == "1.45 ms", displayOf(controller, 1, 0.0));
+    REPORT_CHECK(controller->getParamValueByString(1, tcharOf("2.08 s").data(), smooth) == kResultOk &&
+                 smooth > 0.9 && smooth < 1.0 && displayOf(controller, 1, smooth) == "2.08 s");
+    fx.deactivate();
+    // A refused setup changes nothing.
+    Vst::ProcessSetup bad{Vst::kRealtime, Vst::kSample32, 512, -1.0};
+    REPORT_CHECK(fx.processor()->setupProcessing(bad) != kResultOk);
+    REPORT_CHECK(displayOf(controller, 1, 1.0) == "2.27 s");
+    // Other controls and the bypass keep their texts.
+    REPORT_CHECK(displayOf(controller, 3, 0.5) == "-6.0 dB" && displayOf(controller, kBypassId, 1.0) == "On");
 }
 
 }  // namespace vst3_host

@@ -57,6 +57,7 @@ extern const Steinberg::TUID kProcessorId;
 void checkStreams(HostContext& ctx);
 void checkIdentity(HostContext& ctx);
 void checkParameters(HostContext& ctx);
+void checkParameterWords(HostContext& ctx);
 void checkState(HostContext& ctx);
 void checkArrangements(HostContext& ctx);
 void checkAutomation(HostContext& ctx);

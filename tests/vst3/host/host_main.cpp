@@ -87,6 +87,7 @@ int main(int argc, char** argv)
             {"streams", group(vst3_host::checkStreams)},
             {"identity", group(vst3_host::checkIdentity)},
             {"parameters", group(vst3_host::checkParameters)},
+            {"parameter_words", group(vst3_host::checkParameterWords)},
             {"state", group(vst3_host::checkState)},
             {"arrangements", group(vst3_host::checkArrangements)},
             {"automation", group(vst3_host::checkAutomation)},
