@@ -77,6 +77,7 @@ struct Editor::View {
     int warmupTicks = kWarmupTicks;
     double lastFrame = 0.0;
     PanelState panel;
+    PointerState pointer;
     std::uintptr_t parent = 0;
 #ifndef _WIN32
     Window focusBefore = None;
@@ -138,7 +139,7 @@ PuglStatus Editor::View::onEvent(PuglView* pugl, const PuglEvent* event)
         break;
     default:
         ImGui::SetCurrentContext(self.imgui);
-        if (feedInput(ImGui::GetIO(), *event))
+        if (feedInput(ImGui::GetIO(), self.pointer, *event))
             self.framesToDraw = kSettleFrames;
         break;
     }
