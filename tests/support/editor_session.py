@@ -392,6 +392,8 @@ def serve_screen(command, screen):
             in the order they were opened (none for a native host);
         screen xdotool ARG...
             xdotool run with those arguments;
+        screen sync
+            a round trip to the X server (what was sent before is delivered);
 
     each answered "ok" or "fail WHY". Returns COMMAND's exit code."""
     process = subprocess.Popen(command, env=screen.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
@@ -410,6 +412,8 @@ def serve_screen(command, screen):
                     out.write(screen.shot().crop(numbers[:4]).ppm())
             elif words[1:2] == ["xdotool"]:
                 screen.xdotool(*words[2:])
+            elif words[1:] == ["sync"]:
+                screen.sync()
             else:
                 raise TestFailure("no such request: %s" % " ".join(words))
             answer = b"ok\n"
