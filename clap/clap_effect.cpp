@@ -82,6 +82,11 @@ public:
     }
     bool next(ParameterEvent& event) override
     {
+        // The processor applies each event before it asks for the next.
+        if (returnedEdit_) {
+            edits_.markApplied(lastEdit_);
+            returnedEdit_ = false;
+        }
         EditMessage message;
         while (!editsDone_ && edits_.pop(message)) {
             Control control;
@@ -90,6 +95,8 @@ public:
             tell(message);
             if (message.kind == EditMessage::Kind::value) {
                 event = {0, targetOf(control), message.value};
+                lastEdit_ = message;
+                returnedEdit_ = true;
                 return true;
             }
         }
@@ -128,6 +135,8 @@ private:
     const clap_output_events_t* out_;
     HostEvents& host_;
     bool editsDone_ = false;
+    EditMessage lastEdit_{};
+    bool returnedEdit_ = false;
 };
 
 template <typename Sample>
@@ -338,7 +347,12 @@ bool ClapEffect::parameterValue(const clap_plugin_t* plugin, clap_id id, double*
     Control control;
     if (!value || !findControl(self.kind_, id, control))
         return false;
-    *value = self.processor_.parameters().get(control);
+    // An edit in the editor that waits for the next process or flush is
+    // the value the user set.
+    float waiting;
+    *value = self.edits_.waitingValue(static_cast<std::uint8_t>(control), waiting)
+                 ? waiting
+                 : self.processor_.parameters().get(control);
     return true;
 }
 
@@ -391,6 +405,9 @@ bool ClapEffect::loadState(const clap_plugin_t* plugin, const clap_istream_t* st
     const bool loaded = velmora::loadChunkState(self.processor_.parameters(), [stream](unsigned char* data, std::size_t size) {
         return stream->read(stream, data, size);
     });
+    // The loaded state wins over edits still on their way.
+    if (loaded)
+        self.edits_.supersede();
     if (loaded && self.hostParams_ && self.hostParams_->rescan)
         self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_VALUES);
     return loaded;
@@ -415,6 +432,7 @@ bool ClapEffect::loadPreset(const clap_plugin_t* plugin, std::uint32_t kind, con
         return false;
     }
     applyFactoryPreset(*found, self.processor_.parameters());
+    self.edits_.supersede();
     if (self.hostParams_ && self.hostParams_->rescan)
         self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_VALUES);
     if (self.hostPresetLoad_ && self.hostPresetLoad_->loaded)

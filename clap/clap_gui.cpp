@@ -170,7 +170,15 @@ void ClapGui::followEditorPeriod()
 #endif
 }
 
-float ClapGui::controlValue(int control) const { return values_.get(static_cast<Control>(control)); }
+// The user's edit from the moment it is made, while it waits for the host
+// to process or flush; the applied value (or a later host's) after that.
+float ClapGui::controlValue(int control) const
+{
+    float waiting;
+    if (control >= 0 && edits_.waitingValue(static_cast<std::uint8_t>(control), waiting))
+        return waiting;
+    return values_.get(static_cast<Control>(control));
+}
 
 void ClapGui::beginGesture(int control) { send(EditMessage::Kind::begin, control, 0.0f); }
 void ClapGui::performEdit(int control, float value) { send(EditMessage::Kind::value, control, value); }

@@ -9,8 +9,9 @@
 // redraw (so host automation and state loads move it) and sends its edits
 // through the edit queue to the processing side, which applies them and
 // tells the host with gesture and value events; each edit asks the host for
-// a flush, which it answers with the next process call or a flush. Main
-// thread only.
+// a flush, which it answers with the next process call or a flush. Until
+// then (a host may neither process nor flush a stopped track) the editor
+// shows the edit's value from the queue. Main thread only.
 
 #include <clap/clap.h>
 

@@ -94,6 +94,7 @@ struct Editor::View {
     int timerMs = 0;  // the window's own timer's period
 #endif
     PanelState panel;
+    PointerState pointer;
     std::uintptr_t parent = 0;
 #ifndef _WIN32
     Window focusBefore = None;
@@ -212,7 +213,7 @@ void Editor::View::takeInput(const PuglEvent& event)
     const bool hold = !held.empty() || (event.type == PUGL_BUTTON_RELEASE && queuedInput());
     if (hold)
         held.push_back(event);
-    if (!hold && !feedInput(ImGui::GetIO(), event))
+    if (!hold && !feedInput(ImGui::GetIO(), pointer, event))
         return;
     framesToDraw = kSettleFrames;
     lastActivity = now();
@@ -232,7 +233,7 @@ void Editor::View::feedHeld()
     std::size_t fed = 0;
     while (fed < held.size()) {
         const PuglEvent& event = held[fed++];
-        feedInput(ImGui::GetIO(), event);
+        feedInput(ImGui::GetIO(), pointer, event);
         if (event.type == PUGL_BUTTON_RELEASE)
             break;
     }

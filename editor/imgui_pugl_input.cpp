@@ -55,7 +55,7 @@ int buttonOf(std::uint32_t button) { return button < ImGuiMouseButton_COUNT ? st
 
 }  // namespace
 
-bool feedInput(ImGuiIO& io, const PuglEvent& event)
+bool feedInput(ImGuiIO& io, PointerState& pointer, const PuglEvent& event)
 {
     switch (event.type) {
     case PUGL_MOTION:
@@ -70,6 +70,14 @@ bool feedInput(ImGuiIO& io, const PuglEvent& event)
         feedModifiers(io, event.button.state);
         io.AddMousePosEvent(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
         io.AddMouseButtonEvent(button, event.type == PUGL_BUTTON_PRESS);
+        if (event.type == PUGL_BUTTON_PRESS)
+            pointer.buttonsHeld |= 1u << button;
+        else
+            pointer.buttonsHeld &= ~(1u << button);
+        if (pointer.buttonsHeld == 0 && pointer.leftWhileHeld) {
+            pointer.leftWhileHeld = false;
+            io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+        }
         return true;
     }
     case PUGL_SCROLL: {
@@ -90,9 +98,15 @@ bool feedInput(ImGuiIO& io, const PuglEvent& event)
         return true;
     }
     case PUGL_POINTER_OUT:
-        io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+        if (pointer.buttonsHeld != 0) {
+            pointer.leftWhileHeld = true;
+            io.AddMousePosEvent(static_cast<float>(event.crossing.x), static_cast<float>(event.crossing.y));
+        } else {
+            io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+        }
         return true;
     case PUGL_POINTER_IN:
+        pointer.leftWhileHeld = false;
         io.AddMousePosEvent(static_cast<float>(event.crossing.x), static_cast<float>(event.crossing.y));
         return true;
     case PUGL_FOCUS_IN:

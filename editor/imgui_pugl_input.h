@@ -11,8 +11,18 @@ struct ImGuiIO;
 namespace velmora {
 namespace editor {
 
+// What the feed remembers between events: the buttons held, and whether
+// the pointer left the window while they were.
+struct PointerState {
+    unsigned buttonsHeld = 0;
+    bool leftWhileHeld = false;
+};
+
 // True when the event was input ImGui took (the editor redraws then).
-bool feedInput(ImGuiIO& io, const PuglEvent& event);
+// A pointer that leaves while a button is held (a drag past the window's
+// edge, where the window system keeps reporting its motion) keeps a valid
+// position; it counts as gone only once the buttons are released.
+bool feedInput(ImGuiIO& io, PointerState& pointer, const PuglEvent& event);
 
 }  // namespace editor
 }  // namespace velmora

@@ -198,6 +198,9 @@ void handleControl(Layout layout, EditorHost& host, PanelState& state, int contr
     const Rect dial = controlDial(layout, control, width, height);
     const bool horizontal = control == 0;
     const float range = horizontal ? dial.x1 - dial.x0 : kKnobDragRange * layoutScale(width, height);
+    // ImGui's "no pointer" (-FLT_MAX) is no place to drag to: the value
+    // holds until the pointer is back.
+    const bool pointerValid = ImGui::IsMousePosValid(&io.MousePos);
     const float pointer = horizontal ? io.MousePos.x : -io.MousePos.y;
     const float current = drawable(value);
 
@@ -222,7 +225,7 @@ void handleControl(Layout layout, EditorHost& host, PanelState& state, int contr
         state.dragStartValue = reset;
         state.dragAnchor = pointer;
         state.lastSent = reset;
-    } else if (ImGui::IsItemActive() && state.dragControl == control) {
+    } else if (ImGui::IsItemActive() && state.dragControl == control && pointerValid) {
         // Switching between coarse and fine starts again from where the
         // value is, so it never jumps.
         if (io.KeyShift != state.dragFine) {
@@ -230,8 +233,9 @@ void handleControl(Layout layout, EditorHost& host, PanelState& state, int contr
             state.dragStartValue = state.lastSent;
             state.dragAnchor = pointer;
         }
-        const float travel = (pointer - state.dragAnchor) / range * (state.dragFine ? kFineFactor : 1.0f);
-        const float next = std::clamp(state.dragStartValue + travel, 0.0f, 1.0f);
+        const double travel = (static_cast<double>(pointer) - state.dragAnchor) / range *
+                              (state.dragFine ? static_cast<double>(kFineFactor) : 1.0);
+        const float next = static_cast<float>(std::clamp(state.dragStartValue + travel, 0.0, 1.0));
         if (next != state.lastSent)
             send(host, state, control, next);
     }
@@ -265,13 +269,23 @@ void handleResize(const Frame& f, PanelState& state, float width, float height)
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetCursorScreenPos(ImVec2(grip.x0, grip.y0));
     ImGui::InvisibleButton("##resize", ImVec2(grip.x1 - grip.x0, grip.y1 - grip.y0));
-    if (ImGui::IsItemActivated()) {
+    const bool pointerValid = ImGui::IsMousePosValid(&io.MousePos);
+    if (ImGui::IsItemActivated() && pointerValid) {
         state.resizing = true;
         state.resizeStartWidth = width;
         state.resizeStartX = io.MousePos.x;
     }
-    if (state.resizing && ImGui::IsItemActive()) {
-        int w = static_cast<int>(std::lround(state.resizeStartWidth + (io.MousePos.x - state.resizeStartX)));
+    if (state.resizing && ImGui::IsItemActive() && pointerValid) {
+        // The width follows the pointer's travel since the press, held to
+        // the limits before it becomes an int: a side of 0 or less would
+        // ask for no limit at all.
+        int smallest, largest, unused;
+        Editor::minimumSize(state.scale, smallest, unused);
+        Editor::maximumSize(state.scale, largest, unused);
+        const double travel = static_cast<double>(io.MousePos.x) - state.resizeStartX;
+        const double wanted = std::clamp(static_cast<double>(state.resizeStartWidth) + travel,
+                                         static_cast<double>(smallest), static_cast<double>(largest));
+        int w = static_cast<int>(std::lround(wanted));
         int h = 0;
         Editor::constrainSize(state.scale, w, h);
         if (w != static_cast<int>(std::lround(width))) {

@@ -21,11 +21,10 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from editor_session import (EditorLayout, HostProgram, TestFailure, VirtualScreen, check, gestures,  # noqa: E402
-                            one_gesture)
+                            one_gesture, wait_for)
 
 STEREO, MONO = "com.larkspire.velmora4", "com.larkspire.velmora4.mono"
 MODE, SMOOTH, PAN, FADER = 0, 1, 2, 3
@@ -59,15 +58,6 @@ def check_drawn(shot, layout, controls):
         check(drawn > 0.3 and shot.colours(layout.rect(c)) >= 3, "control %d is drawn (%.2f)" % (c, drawn))
 
 
-def wait_for(host, condition, what, timeout=60):
-    """Turns the host's loop until condition() holds (a state, not a time:
-    the deadline only ends a test that would hang)."""
-    deadline = time.monotonic() + timeout
-    while not condition():
-        check(time.monotonic() < deadline, what() if callable(what) else what)
-        host.command("run 50")
-
-
 def text_overflow(shot, layout, controls):
     """What keeps a value box from holding its text (no text drawn in it,
     or text in the background just beside it); None when each holds its."""
@@ -97,16 +87,33 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
     try:
         check(host.opened == (600, 360), "the default size 600 x 360, not %s" % (host.opened,))
         layout = EditorLayout(tool, *host.opened, layout_name)
-        host.command("run 400")
-        first = screen.shot()
+        settle = host.settler(screen)
+
+        def drawn(image, where):
+            try:
+                check_drawn(image, where, controls)
+                return True
+            except TestFailure:
+                return False
+
+        def shot_when_drawn(where, what):
+            # Wine shows an OpenGL child window some time after it was drawn.
+            wait_for(settle, lambda: drawn(screen.shot(), where), what)
+            return screen.shot()
+
+        def ends():
+            return sum(1 for e in gestures(host.command("events")) if e[0] == "gesture_end")
+
+        first = shot_when_drawn(layout, "the editor is drawn at its place")
         first.save_png(os.path.join(shots, "clap_%s.png" % layout_name), layout.window())
         check_drawn(first, layout, controls)
         seen = 0
 
         # A drag up on Smooth: one gesture, rising values, the last one kept.
         x, y = layout.centre(SMOOTH)
-        host.while_running(900, lambda: screen.drag(x, y, dy=-40))
-        host.command("run 200")
+        ended = ends()
+        screen.drag(x, y, dy=-40, between=settle)
+        host.command("until ends %d" % (ended + 1))
         new, seen = events_since(host, seen)
         values = one_gesture(new, SMOOTH)
         check(values == sorted(values) and len(values) >= 2, "Smooth rises while dragged: %s" % values)
@@ -118,71 +125,142 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
 
         # Shift: a tenth as far.
         x, y = layout.centre(FADER)
-        host.while_running(900, lambda: screen.drag(x, y, dy=50, shift=True))
-        host.command("run 200")
+        ended = ends()
+        screen.drag(x, y, dy=50, shift=True, between=settle)
+        host.command("until ends %d" % (ended + 1))
         new, seen = events_since(host, seen)
         values = one_gesture(new, FADER)
         check(near(values[-1], 1.0 - 50 / 200 * 0.1, 1e-5), "a Shift drag moves Fader a tenth: %s" % values)
 
         # The wheel: a step per notch; a double-click: the default.
         before = value(host, MODE)
-        host.while_running(600, lambda: screen.wheel(*layout.centre(MODE), 3))
-        host.command("run 200")
+        screen.wheel(*layout.centre(MODE), 3, between=settle)
+        host.command("until value %d %.9g" % (MODE, before + 0.03))
+        settle()
         new, seen = events_since(host, seen)
         check(new and all(e[1] == MODE for e in new), "wheel events on Cha/Bus only: %s" % new)
         check(near(value(host, MODE), before + 0.03, 1e-5), "three notches up move Cha/Bus by 0.03")
         reset = SMOOTH
-        host.while_running(600, lambda: screen.click(*layout.centre(reset), times=2))
-        host.command("run 200")
+        screen.move(*layout.centre(reset))
+        settle()
+        # The two clicks' timing makes them a double-click: the loop turns
+        # while they arrive.
+        host.while_until("ends %d" % (ends() + 1), lambda: screen.click(*layout.centre(reset), times=2))
+        settle()
         new, seen = events_since(host, seen)
         check(("value", reset, 0.5) in new and near(value(host, reset), 0.5), "a double-click resets Smooth: %s" % new)
 
         # A typed value, read as the formats read text (the stereo editor
         # a number, the mono one the Fader's words); a word leaves it be.
         typed_text, typed_value = ("0.25", 0.25) if layout_name == "stereo" else ("-6 dB", 10 ** (-6 / 20))
-        host.while_running(900, lambda: (screen.click(*layout.centre(FADER, "value")), time.sleep(0.2),
-                                         screen.type(typed_text), screen.key("Return")))
-        wait_for(host, lambda: near(value(host, FADER), typed_value),
-                 lambda: "typing %s sets Fader to %s, not %s" % (typed_text, typed_value, value(host, FADER)))
+        ended = ends()
+        screen.click(*layout.centre(FADER, "value"))
+        settle()
+        screen.type(typed_text)
+        screen.key("Return")
+        host.command("until ends %d" % (ended + 1))
+        settle()
         new, seen = events_since(host, seen)
         typed = one_gesture(new, FADER)
         check(len(typed) == 1 and near(typed[0], typed_value), "typing %s is one edit: %s" % (typed_text, new))
-        host.while_running(900, lambda: (screen.click(*layout.centre(FADER, "value")), time.sleep(0.2),
-                                         screen.type("loud"), screen.key("Return")))
-        host.command("run 200")
+        screen.click(*layout.centre(FADER, "value"))
+        settle()
+        screen.type("loud")
+        screen.key("Return")
+        settle()
         new, seen = events_since(host, seen)
         check(new == [] and near(value(host, FADER), typed_value), "a word typed changes nothing: %s" % new)
 
         # Keys the editor does not use go to the host's window.
         keys_before = int(host.command("keys")[0])
-        host.while_running(400, lambda: (screen.move(*layout.centre(SMOOTH)), screen.key("space", "a")))
-        check(int(host.command("keys")[0]) >= keys_before + 2, "the host's window got the keys")
+        screen.move(*layout.centre(SMOOTH))
+        screen.key("space", "a")
+        host.command("until keys %d" % (keys_before + 2))
 
         # Edits while the host does not process come by flush.
         host.command("processing off")
         x, y = layout.centre(SMOOTH)
-        host.while_running(900, lambda: screen.drag(x, y, dy=20))
-        host.command("run 200")
+        ended = ends()
+        screen.drag(x, y, dy=20, between=settle)
+        host.command("until ends %d" % (ended + 1))
         host.command("processing on")
-        host.command("run 100")
+        settle()
         new, seen = events_since(host, seen)
         check(near(one_gesture(new, SMOOTH)[-1], 0.5 - 20 / 200), "a drag while not processing: %s" % new)
+
+        # A host that neither processes nor flushes (a stopped track): the
+        # editor shows the edits as made, and the plug-in reports them;
+        # the host gets them, in order, once it flushes or processes.
+        host.command("processing off")
+        host.command("flushing off")
+        settle()
+        waiting_before = screen.shot()
+        x, y = layout.centre(SMOOTH)
+        screen.drag(x, y, dy=-30, between=settle)
+        screen.wheel(*layout.centre(FADER), 2, between=settle)
+        settle()
+        waiting = screen.shot()
+        waiting.save_png(os.path.join(shots, "clap_%s_waiting.png" % layout_name), layout.window())
+        new, seen = events_since(host, seen)
+        check(new == [], "nothing reaches the host before it flushes: %s" % new)
+        check(waiting.changed(waiting_before, layout.rect(SMOOTH)) > 0.02, "the waiting Smooth edit is drawn")
+        check(waiting.changed(waiting_before, layout.rect(FADER)) > 0.0, "the waiting Fader edit is drawn")
+        check(near(value(host, SMOOTH), 0.4 + 30 / 200), "the plug-in reports the waiting Smooth edit")
+        check(near(value(host, FADER), 0.27, 1e-5), "the plug-in reports the waiting Fader edit")
+        ended = ends()
+        host.command("flushing on")
+        host.command("until ends %d" % (ended + 3))
+        settle()
+        new, seen = events_since(host, seen)
+        smooth = [e for e in new if e[1] == SMOOTH]
+        check(near(one_gesture(smooth, SMOOTH)[-1], 0.4 + 30 / 200), "the drag arrives by the flush: %s" % new)
+        fader = [e for e in new if e[1] == FADER]
+        notches = [one_gesture(fader[i:i + 3], FADER) for i in range(0, len(fader), 3)]
+        check(new == smooth + fader and len(notches) == 2 and near(notches[0][0], 0.26, 1e-5) and
+              near(notches[1][0], 0.27, 1e-5), "the wheel's two notches follow, in order: %s" % new)
+        flushed = screen.shot()
+        for c in (SMOOTH, FADER):
+            check(flushed.changed(waiting, layout.rect(c)) == 0, "control %d stays as the editor showed it" % c)
+
+        # A host's change and a state load made while an edit waits win.
+        host.command("flushing off")
+        screen.drag(x, y, dy=20, between=settle)
+        check(near(value(host, SMOOTH), 0.45), "the drag waits")
+        host.command("set %d 0.8" % SMOOTH)
+        settle()
+        check(near(value(host, SMOOTH), 0.8), "the host's change wins over the waiting edit")
+        screen.drag(x, y, dy=20, between=settle)
+        check(near(value(host, SMOOTH), 0.7), "the next drag waits")
+        waiting = screen.shot()
+        host.command("state %d=0.3,%d=0.27" % (SMOOTH, FADER))
+        settle()
+        check(near(value(host, SMOOTH), 0.3), "the state load wins over the waiting edit")
+        check(screen.shot().changed(waiting, layout.rect(SMOOTH)) > 0.02, "the editor shows the loaded state")
+        host.command("flushing on")
+        host.command("processing on")
+        settle()
+        check(near(value(host, SMOOTH), 0.3), "the superseded edit is not applied later")
+        new, seen = events_since(host, seen)
+        split = [i for i, e in enumerate(new) if e[0] == "gesture_end"]
+        check(len(split) == 2 and near(one_gesture(new[:split[0] + 1], SMOOTH)[-1], 0.45) and
+              new[split[0] + 1:] == [("gesture_begin", SMOOTH, None), ("gesture_end", SMOOTH, None)],
+              "the first drag reached the host by its flush, of the superseded one only its gesture: %s" % new)
 
         # The output equals the same values given by a host at the same blocks.
         compared = host.command("compare")
         check(compared and compared[0].startswith("streams equal"), "the streams compare: %s" % compared)
 
         # The host's changes redraw the right places.
-        host.command("run 200")
+        settle()
         before = screen.shot()
         host.command("set %d 1.0" % MODE)
-        host.command("run 300")
+        settle()
         after = screen.shot()
         check(after.changed(before, layout.rect(MODE)) > 0.05, "automation redraws Cha/Bus")
         check(after.changed(before, layout.curve) > 0.01, "automation redraws the curve")
         check(after.changed(before, layout.rect(SMOOTH)) == 0, "automation leaves Smooth as it was")
         host.command("state %d=0.5,%d=0.3" % (MODE, FADER))
-        host.command("run 300")
+        settle()
         loaded = screen.shot()
         check(loaded.changed(after, layout.rect(FADER)) > 0.02, "a state load redraws Fader")
         check(near(value(host, FADER), 0.3, 1e-6), "the state's Fader")
@@ -206,52 +284,49 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
                 return shot.changed(before, sized.rect(MODE, "value")) > 0.02 and \
                     text_overflow(shot, sized, controls) is None
 
-            wait_for(host, redrawn_and_fitting,
+            wait_for(settle, redrawn_and_fitting,
                      lambda: "at %d x %d: %s" % (width, height, text_overflow(screen.shot(), sized, controls)))
             shown = screen.shot()
             shown.save_png(os.path.join(shots, "clap_%s_%s.png" % (layout_name, name)), sized.window())
         host.command("resize 600 360")
-        host.command("run 200")
+        settle()
 
         # Scale 200 %: twice the size, the same layout, sharp text.
         size = host.command("scale 2")[0].split()
         check(size == ["1200", "720"], "200 %% is 1200 x 720, not %s" % size)
-        host.command("run 400")
-        big = screen.shot()
         big_layout = EditorLayout(tool, 1200, 720, layout_name)
-        check_drawn(big, big_layout, controls)
+        big = shot_when_drawn(big_layout, "the editor is drawn at 200 %")
         big.save_png(os.path.join(shots, "clap_%s_200.png" % layout_name), big_layout.window())
         host.command("scale 1")
         # A host's resize keeps the aspect ratio and the limits.
         check(host.command("resize 900 700")[0] == "900 540", "900 x 700 is adjusted to 900 x 540")
         check(host.command("resize 100 100")[0] == "450 270", "the smallest size is 450 x 270")
         host.command("resize 600 360")
+        settle()
         # The corner grip asks the host for a size of the editor's shape.
         gx, gy = ((layout.grip[0] + layout.grip[2]) / 2, (layout.grip[1] + layout.grip[3]) / 2)
-        host.while_running(800, lambda: screen.drag(gx, gy, dx=150, dy=10))
-        host.command("run 200")
-        check(host.command("size")[0] == "750 450", "the grip dragged 150 pixels right: 750 x 450, not %s"
-              % host.command("size"))
+        screen.drag(gx, gy, dx=150, dy=10, between=settle)
+        host.command("until size 750 450 within 20000")
         host.command("resize 600 360")
-        host.command("run 200")
+        settle()
 
         # Two instances' editors at once, then many openings.
         host.command("second")
         if screen.wine_origins is not None:
             screen.wine_origins = [(0, 0), (620, 0)]
-        host.command("run 400")
-        both = screen.shot()
         beside = EditorLayout(tool, 600, 360, layout_name, origin=(620, 0))
-        check_drawn(both, beside, controls)
+        both = shot_when_drawn(beside, "the second editor is drawn beside the first")
         check_drawn(both, layout, controls)
         host.command("cycle 20")
-        host.command("run 300")
-        check(len(editor_windows(screen)) == 2, "two editors' windows after the cycles")
+        wait_for(settle, lambda: len(editor_windows(screen)) == 2, "two editors' windows after the cycles")
         # The host's window goes away in the middle of a drag: the gesture ends.
         x, y = layout.centre(SMOOTH)
         screen.move(x, y)
         screen.xdotool("mousedown", 1)
-        host.while_running(400, lambda: [screen.move(x, y - 4 * i) for i in range(1, 6)])
+        settle()
+        for i in range(1, 6):
+            screen.move(x, y - 4 * i)
+            settle()
         host.command("drop-parent")
         screen.xdotool("mouseup", 1)
         new, seen = events_since(host, seen)

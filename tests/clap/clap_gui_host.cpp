@@ -9,9 +9,22 @@
 //
 // Commands, one a line on stdin; each answer ends with "ok" or "fail WHY":
 //   run MS                 turn the loop (and process) for MS milliseconds
+//   until COND [within MS] turn the loop until COND holds; fail after MS
+//                          (default 60000) milliseconds. COND is one of
+//                            size W H     the editor's size is W x H
+//                            ends N       N gesture ends received in all
+//                            value ID V   the plug-in's value is V
+//                            keys N       N keys reached the host's window
+//                            settled      the editor has handled what the
+//                                         window system delivered and drawn
+//                                         since: no input waits, and a few
+//                                         of its loop's ticks went by quiet
 //   set ID VALUE           automation from the host, at the next block
 //   state ID=V[,ID=V...]   load a state with these values (others default)
 //   processing on|off      start or stop processing (edits then come by flush)
+//   flushing on|off        answer request_flush while not processing, or
+//                          leave edits waiting as a host of a stopped track
+//                          may (on again: the waiting request is answered)
 //   events                 the gestures and values the plug-in sent, in order
 //   value ID               the plug-in's current value
 //   keys                   how many keys reached the host's window
@@ -447,16 +460,23 @@ public:
     {
         for (HostSide* side : sides())
             side->plugin->parent().pump();
+#ifdef _WIN32
+        // The editors' own timers tick through this thread's messages.
+        EditorParentWindow& parent = plugin_->parent();
+        if (parent.inputMessages() != inputSeen_)
+            quietTicks_ = 0;
+        else
+            quietTicks_ += parent.timerMessages() - timersSeen_;
+        inputSeen_ = parent.inputMessages();
+        timersSeen_ = parent.timerMessages();
+#endif
         waitForEvents(std::min(until, now() + 0.004));
-        for (HostSide* side : sides()) {
-            const double t = now();
-            for (std::size_t i = 0; i < side->timers.size(); ++i)
-                if (side->timers[i].due <= t) {
-                    side->timers[i].due = t + side->timers[i].period;
-                    side->plugin->onTimer(side->timers[i].id);  // may unregister
-                }
-        }
-        if (side_.flushRequested && !plugin_->processing()) {
+#ifdef _WIN32
+        fireDueTimers();
+#else
+        quietTicks_ += fireDueTimers();
+#endif
+        if (side_.flushRequested && flushing_ && !plugin_->processing()) {
             side_.flushRequested = false;
             OutputEvents sent;
             plugin_->flush(EventList(), sent);
@@ -527,6 +547,43 @@ public:
 #else
         return -1;
 #endif
+    }
+
+    // Turns the loop until the condition holds; false at the timeout.
+    template <typename Condition>
+    bool runUntil(Condition holds, double seconds)
+    {
+        const double deadline = now() + seconds;
+        while (!holds()) {
+            if (now() > deadline)
+                return false;
+            turn(std::min(deadline, now() + 0.02));
+        }
+        return true;
+    }
+
+    // Quiet: nothing the window system delivered waits, and enough of the
+    // editor's ticks went by since the last input (and since asking) for
+    // it to have handled everything and drawn its settling frames.
+    bool settle(double seconds)
+    {
+        quietTicks_ = 0;
+        return runUntil([this] { return !inputWaiting() && quietTicks_ >= kQuietTicks; }, seconds);
+    }
+
+    int gestureEnds() const
+    {
+        int n = 0;
+        for (const SentEvent& e : sent_)
+            n += e.type == CLAP_EVENT_PARAM_GESTURE_END;
+        return n;
+    }
+
+    void setFlushing(bool on) { flushing_ = on; }
+
+    std::string quietness()
+    {
+        return std::to_string(quietTicks_) + " quiet ticks, input " + (inputWaiting() ? "waits" : "handled");
     }
 
     void set(clap_id id, double value)
@@ -713,8 +770,11 @@ private:
         return all;
     }
 
-    void fireDueTimers()
+    // The timers due now, each called once; how many of the first
+    // instance's were (its editor's ticks).
+    unsigned fireDueTimers()
     {
+        unsigned ticks = 0;
         for (HostSide* side : sides()) {
             const double t = now();
             // A timer may unregister itself and register another: by id.
@@ -726,10 +786,25 @@ private:
                 for (HostSide::Timer& timer : side->timers)
                     if (timer.id == id) {
                         timer.due = t + timer.period;
+                        ticks += side == &side_;
                         side->plugin->onTimer(id);
                         break;
                     }
         }
+        return ticks;
+    }
+
+    bool inputWaiting()
+    {
+#ifdef _WIN32
+        return EditorParentWindow::inputWaiting();
+#else
+        std::vector<pollfd> fds;
+        for (HostSide* side : sides())
+            for (int fd : side->fds)
+                fds.push_back({fd, POLLIN, 0});
+        return poll(fds.data(), fds.size(), 0) > 0;
+#endif
     }
 
     void waitForEvents(double until)
@@ -747,8 +822,11 @@ private:
             }
         if (poll(fds.data(), fds.size(), static_cast<int>(std::ceil(timeout * 1000.0))) > 0)
             for (std::size_t i = 0; i < fds.size(); ++i)
-                if (fds[i].revents & POLLIN)
+                if (fds[i].revents & POLLIN) {
+                    if (owners[i] == &side_)
+                        quietTicks_ = 0;
                     owners[i]->plugin->onFd(fds[i].fd);
+                }
 #endif
     }
 
@@ -801,6 +879,16 @@ private:
     std::vector<Action> actions_;
     std::vector<SentEvent> sent_;
     std::vector<std::pair<clap_id, double>> pendingSets_;
+    bool flushing_ = true;
+    // Editor ticks since the last input (Linux: its timer's calls; Windows:
+    // its window's timer messages, of every open editor).
+    unsigned long quietTicks_ = 0;
+#ifdef _WIN32
+    static constexpr unsigned long kQuietTicks = 6;
+    unsigned long inputSeen_ = 0, timersSeen_ = 0;
+#else
+    static constexpr unsigned long kQuietTicks = 3;
+#endif
 };
 
 }  // namespace
@@ -837,6 +925,43 @@ int main(int argc, char** argv)
                 double ms = 0;
                 in >> ms;
                 session.run(ms / 1000.0);
+            } else if (command == "until") {
+                std::string what;
+                in >> what;
+                double a = 0, b = 0;
+                bool parsed = true;
+                if (what == "size" || what == "value")
+                    parsed = static_cast<bool>(in >> a >> b);
+                else if (what == "ends" || what == "keys")
+                    parsed = static_cast<bool>(in >> a);
+                else if (what != "settled")
+                    parsed = false;
+                std::string within;
+                double ms = 60000;
+                if (in >> within && !(within == "within" && in >> ms))
+                    parsed = false;
+                const double seconds = ms / 1000.0;
+                const std::string wanted = std::to_string(static_cast<long>(a)) + " " + std::to_string(static_cast<long>(b));
+                if (!parsed)
+                    ok = false, why = "until what?";
+                else if (what == "settled")
+                    ok = session.settle(seconds);
+                else if (what == "size")
+                    ok = session.runUntil([&] { return session.size() == wanted; }, seconds);
+                else if (what == "ends")
+                    ok = session.runUntil([&] { return session.gestureEnds() >= a; }, seconds);
+                else if (what == "keys")
+                    ok = session.runUntil([&] { return session.keys() >= a; }, seconds);
+                else
+                    ok = session.runUntil(
+                        [&] { return std::fabs(session.value(static_cast<clap_id>(a)) - b) <= 1e-6; }, seconds);
+                if (!ok && why.empty())
+                    why = "timed out waiting for " + line.substr(6) + " (size " + session.size() + ", ends " +
+                          std::to_string(session.gestureEnds()) + ", " + session.quietness() + ")";
+            } else if (command == "flushing") {
+                std::string onOff;
+                in >> onOff;
+                session.setFlushing(onOff == "on");
             } else if (command == "set") {
                 clap_id id;
                 double v;

@@ -12,14 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "editor/editor.h"
@@ -67,13 +72,49 @@ editor::Layout editorLayout(const PluginLayout& layout)
     return layout.channelLayout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
 }
 
-// Lets the UI take its events and draw, as a host's idle timer does.
-void settle(UiInstance& ui, int rounds = 8)
+// The process's sockets (an X connection is one).
+std::set<int> socketFds()
 {
-    for (int i = 0; i < rounds; ++i) {
+    std::set<int> found;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(dir)) {
+            char link[64] = {};
+            const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            if (readlink(path.c_str(), link, sizeof link - 1) > 0 && std::strncmp(link, "socket:", 7) == 0)
+                found.insert(std::atoi(entry->d_name));
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+// The X connections a UI opened, found by the sockets it added.
+std::map<const UiInstance*, std::vector<int>>& uiConnections()
+{
+    static std::map<const UiInstance*, std::vector<int>> connections;
+    return connections;
+}
+
+bool readable(const std::vector<int>& fds)
+{
+    std::vector<pollfd> polled;
+    for (int fd : fds)
+        polled.push_back({fd, POLLIN, 0});
+    return poll(polled.data(), polled.size(), 0) > 0;
+}
+
+// Lets the UI take its events and draw, as a host's idle calls do: a round
+// trip to the X server delivers what the test sent; then the UI idles until
+// its connection stayed quiet over a few calls, which also draws the frames
+// the editor settles with. Waits for that state, never for a time.
+void settle(UiInstance& ui, int quietCalls = 4)
+{
+    XSync(display().raw(), False);
+    const auto connection = uiConnections().find(&ui);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int quiet = 0; quiet < quietCalls && std::chrono::steady_clock::now() < end;) {
         ui.idle();
-        XSync(display().raw(), False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        quiet = connection != uiConnections().end() && readable(connection->second) ? 0 : quiet + 1;
     }
 }
 
@@ -99,13 +140,20 @@ std::uintptr_t hostWindow(EditorParentWindow& window, int x = 0, int y = 0, doub
 
 struct OpenUi {
     OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0)
-        : parent(hostWindow(window, x, y, scale)), ui(world(), urids, layout.uri, parent, scale)
+        : parent(hostWindow(window, x, y, scale)), socketsBefore(socketFds()),
+          ui(world(), urids, layout.uri, parent, scale)
     {
+        std::vector<int>& own = uiConnections()[&ui];
+        for (int fd : socketFds())
+            if (!socketsBefore.count(fd))
+                own.push_back(fd);
         if (ui)
             settle(ui);
     }
+    ~OpenUi() { uiConnections().erase(&ui); }
     EditorParentWindow window;
     std::uintptr_t parent;
+    std::set<int> socketsBefore;
     UiInstance ui;
 };
 
@@ -392,18 +440,18 @@ void drag(UiInstance& ui, const editor::Rect& dial, int dx, int dy)
     const int x = g.rootX + int(dial.centreX()), y = g.rootY + int(dial.centreY());
     const int steps = 8;
     ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-    settle(ui, 3);
+    settle(ui);
     ASSERT_TRUE(lv2_test::xdotool("mousedown 1"));
-    settle(ui, 3);
+    settle(ui);
     for (int s = 1; s <= steps; ++s) {
         ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(x + dx * s / steps) + " " +
                                       std::to_string(y + dy * s / steps)));
-        settle(ui, 2);
+        settle(ui);
     }
     ASSERT_TRUE(lv2_test::xdotool("mouseup 1"));
-    settle(ui, 3);
+    settle(ui);
     pointerAway();
-    settle(ui, 3);
+    settle(ui);
 }
 
 TEST(Lv2UiMouse, DragsWriteThePortsInGesturesAndThePluginFollowsBitForBit)
@@ -703,9 +751,9 @@ TEST(Lv2UiLifecycle, AParentThatGoesAwayEndsOnlyTheEditor)
                 editor::controlDial(editor::Layout::Stereo, int(Control::pan), float(g.width), float(g.height));
             ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(g.rootX + int(dial.centreX())) + " " +
                                           std::to_string(g.rootY + int(dial.centreY())) + " mousedown 1"));
-            settle(open.ui, 3);
+            settle(open.ui);
             ASSERT_TRUE(lv2_test::xdotool("mousemove_relative -- 0 -20"));
-            settle(open.ui, 3);
+            settle(open.ui);
         }
         EXPECT_EQ(open.ui.idle(), 0);
         open.window.destroy();

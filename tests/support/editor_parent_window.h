@@ -92,6 +92,11 @@ public:
 #ifdef _WIN32
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_TIMER)
+                ++timerMessages_;
+            else if ((message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST) ||
+                     (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST))
+                ++inputMessages_;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
@@ -106,6 +111,14 @@ public:
         }
 #endif
     }
+
+#ifdef _WIN32
+    // The thread's timer and input messages pump() has dispatched (an
+    // editor's own timer drives it on Windows), and whether input waits.
+    unsigned long timerMessages() const { return timerMessages_; }
+    unsigned long inputMessages() const { return inputMessages_; }
+    static bool inputWaiting() { return HIWORD(GetQueueStatus(QS_INPUT)) != 0; }
+#endif
 
     // Keys pressed while this window (or an editor in it that left them
     // alone) had them.
@@ -149,6 +162,8 @@ private:
         return DefWindowProcA(window, message, w, l);
     }
     HWND window_ = nullptr;
+    unsigned long timerMessages_ = 0;
+    unsigned long inputMessages_ = 0;
 #else
     Display* display_ = nullptr;
     Window window_ = 0;

@@ -8,16 +8,25 @@ screenshots and moves the mouse through XTest, as a person would:
         host = HostProgram([...host command...], screen.env)
         width, height = host.opened          # the editor's size
         layout = EditorLayout(tool, width, height, "stereo")
+        settle = host.settler(screen)
+        settle()
         before = screen.shot()
-        screen.drag(*layout.centre(1), dy=-40)
-        host.command("run 300")
-        events = host.lines("events")
+        screen.drag(*layout.centre(1), dy=-40, between=settle)
+        host.command("until ends 1")
+        events = host.command("events")
+
+Nothing waits for a fixed time: input is followed by a wait for a state
+(the X server has delivered it and the editor has handled it and drawn
+since, a size, a number of gestures, a value), with a generous timeout
+that only fails the test, so a loaded machine changes no outcome.
 
 The host protocol: one command a line on stdin, the answer's lines on
 stdout ending with "ok" or "fail WHY"; the host opens the editor at the
 screen's top left and first answers "open WIDTH HEIGHT". Commands every
-host understands: run MS, set ID VALUE, state ID=V,..., events, value ID,
-size, scale S, resize W H, cycle N, second, drop-parent, compare, quit.
+host understands: run MS, until COND [within MS] (COND: settled, size W H,
+ends N, value ID V, keys N), set ID VALUE, state ID=V,..., events,
+value ID, size, scale S, resize W H, cycle N, second, drop-parent,
+compare, quit.
 
 Needs Xvfb, xdotool, xwininfo and ImageMagick (scripts/install-deps.sh
 installs them).
@@ -183,28 +192,39 @@ class VirtualScreen:
     def move(self, x, y):
         self.xdotool("mousemove", int(x), int(y))
 
-    def drag(self, x, y, dx=0, dy=0, steps=8, shift=False):
-        """Press at (x, y), move by (dx, dy) in steps, release; Shift held if asked."""
+    def sync(self):
+        """A round trip to the X server: what xdotool sent before is delivered."""
+        subprocess.run(["xdotool", "getmouselocation"], env=self.env, check=True, stdout=subprocess.DEVNULL)
+
+    def drag(self, x, y, dx=0, dy=0, steps=8, shift=False, between=None):
+        """Press at (x, y), move by (dx, dy) in steps, release; Shift held if
+        asked. between() runs after the press and every step (a wait until
+        the editor has handled them), so each step gets frames of its own."""
+        between = between or (lambda: None)
         self.move(x, y)
         if shift:
             self.xdotool("keydown", "shift")
         self.xdotool("mousedown", 1)
+        between()
         for i in range(1, steps + 1):
-            time.sleep(0.02)
             self.move(x + dx * i / steps, y + dy * i / steps)
-        time.sleep(0.02)
+            between()
         self.xdotool("mouseup", 1)
         if shift:
             self.xdotool("keyup", "shift")
+        between()
 
     def click(self, x, y, times=1):
         self.move(x, y)
         self.xdotool("click", "--repeat", times, "--delay", 60, 1)
 
-    def wheel(self, x, y, notches):
-        """Turns the wheel up (notches > 0) or down."""
+    def wheel(self, x, y, notches, between=None):
+        """Turns the wheel up (notches > 0) or down, between() after each notch."""
         self.move(x, y)
-        self.xdotool("click", "--repeat", abs(notches), "--delay", 30, 4 if notches > 0 else 5)
+        for _ in range(abs(notches)):
+            self.xdotool("click", 4 if notches > 0 else 5)
+            if between:
+                between()
 
     def type(self, text):
         # "--": a text may begin with "-" ("-6 dB").
@@ -267,6 +287,21 @@ class HostProgram:
         act()
         return self.answer()
 
+    def while_until(self, condition, act):
+        """Turns the host's loop until condition holds while act() gives input
+        (for input whose timing matters to the editor, a double-click)."""
+        self.send("until %s" % condition)
+        act()
+        return self.answer()
+
+    def settler(self, screen):
+        """settle(): waits until the X server has delivered all input sent so
+        far and the editor has handled it and drawn since."""
+        def settle():
+            screen.sync()
+            self.command("until settled")
+        return settle
+
     def close(self):
         if self.process.poll() is None:
             try:
@@ -280,6 +315,16 @@ class HostProgram:
             raise TestFailure("the host ended after quit")
         rest = self.pending + self.process.stdout.read()
         return code, rest.decode(errors="replace")
+
+
+def wait_for(settle, condition, what, rounds=200):
+    """Settles until condition() holds (a window system that shows a window
+    late); fails after many rounds."""
+    for _ in range(rounds):
+        settle()
+        if condition():
+            return
+    raise TestFailure(what() if callable(what) else what)
 
 
 class EditorLayout:
@@ -348,6 +393,8 @@ def serve_screen(command, screen):
             in the order they were opened (none for a native host);
         screen xdotool ARG...
             xdotool run with those arguments;
+        screen sync
+            a round trip to the X server (what was sent before is delivered);
 
     each answered "ok" or "fail WHY". Returns COMMAND's exit code."""
     process = subprocess.Popen(command, env=screen.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
@@ -366,6 +413,8 @@ def serve_screen(command, screen):
                     out.write(screen.shot().crop(numbers[:4]).ppm())
             elif words[1:2] == ["xdotool"]:
                 screen.xdotool(*words[2:])
+            elif words[1:] == ["sync"]:
+                screen.sync()
             else:
                 raise TestFailure("no such request: %s" % " ".join(words))
             answer = b"ok\n"

@@ -5,6 +5,7 @@ With --serve-screen, COMMAND may ask for screenshots and xdotool input
 (editor_session.serve_screen), as a Windows host under Wine does."""
 
 import os
+import shutil
 import subprocess
 import sys
 
@@ -15,6 +16,11 @@ serve = sys.argv[1:2] == ["--serve-screen"]
 command = sys.argv[2:] if serve else sys.argv[1:]
 if not command:
     sys.exit("usage: on_virtual_screen.py [--serve-screen] COMMAND...")
+if os.path.basename(command[0]).startswith("wine") and shutil.which("wineserver"):
+    # The prefix's Wine server (and its desktop, bound to the display it
+    # first saw) must be gone before Wine starts inside this screen: one
+    # left from the run before refuses windows here ("no driver").
+    subprocess.run(["wineserver", "-w"], check=False)
 with editor_session.VirtualScreen() as screen:
     if serve:
         code = editor_session.serve_screen(command, screen)

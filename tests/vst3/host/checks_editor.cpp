@@ -24,6 +24,7 @@
 
 #if !defined(_WIN32)
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 extern char** environ;
@@ -134,12 +135,39 @@ bool xdotool(const std::vector<std::string>& args)
     for (std::string& a : all)
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    // What xdotool prints (a pointer's location) is not ours to report.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
+    const bool spawned = posix_spawnp(&pid, "xdotool", &quiet, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
     int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return spawned && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 #endif
+}
+
+// A round trip to the X server, so that the input sent before is delivered;
+// then the editor's loop turns until it has handled it and drawn since.
+bool settle(EditorFrame& frame)
+{
+#if defined(_WIN32)
+    const bool synced = askScreen("sync");
+#else
+    const bool synced = xdotool({"getmouselocation"});
+#endif
+    return synced && frame.settle();
+}
+
+// Settles until the picture shows what is asked (a window system may show a
+// window late); false after many rounds.
+template <typename Shows>
+bool showsSoon(OpenEditor& open, Shows shows)
+{
+    for (int round = 0; round < 200; ++round)
+        if (settle(open.frame) && shows(open.frame.screenshot()))
+            return true;
+    return false;
 }
 
 // The pointer to (x, y) of the editor's window.
@@ -202,7 +230,7 @@ void checkEditor(HostContext& ctx)
     REPORT_CHECK(open.frame.timers() == 1 && open.frame.handlers() == 1);
 #endif
     REPORT_CHECK(open.frame.children() == 1);
-    open.frame.run(400);
+    showsSoon(open, [&](const Picture& p) { return p.colours() > 50 && barShows(open, p, 0.0f); });
 
     // Drawn, at the controller's values.
     Picture shown = open.frame.screenshot();
@@ -213,35 +241,35 @@ void checkEditor(HostContext& ctx)
         REPORT_CHECK(shown.write(ctx.outputDir + "/vst3_editor.ppm"));
 
     // The host's changes and a program change move the controls.
+    const auto shows = [&](float value) {
+        return showsSoon(open, [&](const Picture& p) { return barShows(open, p, value); });
+    };
     controller->setParamNormalized(0, 0.8);
-    open.frame.run(200);
-    REPORT_CHECK_MSG(barShows(open, open.frame.screenshot(), 0.8f), "host set 0.8");
+    REPORT_CHECK_MSG(shows(0.8f), "host set 0.8");
     controller->setParamNormalized(0, 0.25);
-    open.frame.run(200);
-    REPORT_CHECK_MSG(barShows(open, open.frame.screenshot(), 0.25f), "host set 0.25");
+    REPORT_CHECK_MSG(shows(0.25f), "host set 0.25");
     controller->setParamNormalized(kProgramId, 0.5);  // Bus
-    open.frame.run(200);
-    REPORT_CHECK_MSG(barShows(open, open.frame.screenshot(), 1.0f), "program Bus");
+    REPORT_CHECK_MSG(shows(1.0f), "program Bus");
     REPORT_CHECK(handler.calls.empty());  // none of these is an edit
 
     // A drag along the bar from the handle: one gesture, values on the way,
     // the controller following; then the processor fed those values.
     controller->setParamNormalized(0, 0.0);
-    open.frame.run(200);
+    REPORT_CHECK_MSG(shows(0.0f), "host set 0");
     const float y = open.bar().centreY();
     const float from = open.handleX(0.0f), to = open.handleX(0.75f);
-    REPORT_CHECK(pointerTo(open, from, y));
-    open.frame.run(150);
-    REPORT_CHECK(xdotool({"mousedown", "1"}));
-    open.frame.run(150);
+    REPORT_CHECK(pointerTo(open, from, y) && settle(open.frame));
+    REPORT_CHECK(xdotool({"mousedown", "1"}) && settle(open.frame));
     for (int step = 1; step <= 10; ++step) {
         const float x = from + (to - from) * static_cast<float>(step) / 10.0f;
         pointerTo(open, x, y);
-        open.frame.run(60);
+        settle(open.frame);
     }
     REPORT_CHECK(xdotool({"mouseup", "1"}));
-    open.frame.run(200);
     const std::vector<vst3_test::ComponentHandler::Call>& calls = handler.calls;
+    REPORT_CHECK_MSG(open.frame.runUntil([&] { return !calls.empty() && calls.back().kind == 'e'; }),
+                     "the drag's gesture ends");
+    settle(open.frame);
     if (REPORT_CHECK(calls.size() >= 3)) {
         REPORT_CHECK(calls.front().kind == 'b' && calls.front().id == 0);
         REPORT_CHECK(calls.back().kind == 'e' && calls.back().id == 0);
@@ -275,7 +303,7 @@ void checkEditor(HostContext& ctx)
     REPORT_CHECK(open.view->checkSizeConstraint(&larger) == kResultTrue);
     open.frame.resizeWindow(larger.getWidth(), larger.getHeight());
     REPORT_CHECK(open.view->onSize(&larger) == kResultOk);
-    open.frame.run(300);
+    settle(open.frame);
     ViewRect now;
     REPORT_CHECK(open.view->getSize(&now) == kResultOk && now.getWidth() == larger.getWidth() &&
                  now.getHeight() == larger.getHeight());
@@ -298,8 +326,7 @@ void checkEditor(HostContext& ctx)
 #if !defined(_WIN32)
     REPORT_CHECK(open.frame.timers() == 0 && open.frame.handlers() == 0);
 #endif
-    open.frame.run(100);
-    REPORT_CHECK(open.frame.children() == 0);
+    REPORT_CHECK(open.frame.runUntil([&] { return open.frame.children() == 0; }));
     controller->setComponentHandler(nullptr);
 }
 
@@ -315,14 +342,16 @@ void checkEditorPair(HostContext& ctx)
         return;
     first.effect.controller()->setParamNormalized(0, 0.9);
     second.effect.controller()->setParamNormalized(0, 0.1);
-    for (int i = 0; i < 20; ++i) {
-        one.frame.run(15);
-        two.frame.run(15);
+    // Each frame's loop drives its own editor: settle both, then look.
+    bool both = false;
+    for (int round = 0; round < 200 && !both; ++round) {
+        settle(one.frame);
+        settle(two.frame);
+        both = barShows(one, one.frame.screenshot(), 0.9f) && barShows(two, two.frame.screenshot(), 0.1f);
     }
-    REPORT_CHECK(barShows(one, one.frame.screenshot(), 0.9f));
-    REPORT_CHECK(barShows(two, two.frame.screenshot(), 0.1f));
+    REPORT_CHECK_MSG(both, "each editor shows its own instance's value");
     one.close();
-    two.frame.run(100);
+    settle(two.frame);
     REPORT_CHECK(barShows(two, two.frame.screenshot(), 0.1f));
 }
 
@@ -340,7 +369,7 @@ void checkEditorMono(HostContext& ctx)
     OpenEditor open;
     if (!REPORT_CHECK(open.open(fx.controller())))
         return;
-    open.frame.run(400);
+    showsSoon(open, [](const Picture& p) { return p.colours() > 50; });
     const Picture picture = open.frame.screenshot();
     const auto below = [&](editor::Layout layout, int control) {
         const editor::Rect dial = editor::controlDial(layout, control, float(open.width), float(open.height));
@@ -362,8 +391,7 @@ void checkEditorMono(HostContext& ctx)
     OpenEditor again;
     if (!REPORT_CHECK(again.open(fx.controller())))
         return;
-    again.frame.run(400);
-    REPORT_CHECK(looksLike(again.frame.screenshot(), pan.first, pan.second, kKnob));
+    REPORT_CHECK(showsSoon(again, [&](const Picture& p) { return looksLike(p, pan.first, pan.second, kKnob); }));
 }
 
 void checkEditorCycles(HostContext& ctx, int cycles)

@@ -174,10 +174,9 @@ public:
     void run(int milliseconds)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-        do {
-            window_.pump();
-            Sleep(5);
-        } while (std::chrono::steady_clock::now() < end);
+        do
+            turn();
+        while (std::chrono::steady_clock::now() < end);
     }
     // A host's UI thread with nothing to do: asleep until a message comes.
     void idle(int milliseconds)
@@ -189,6 +188,19 @@ public:
             window_.pump();
         }
     }
+    // One turn: this thread's messages (every open editor's), counting the
+    // editors' timer ticks since the last input.
+    void turn()
+    {
+        const unsigned long inputs = window_.inputMessages(), timers = window_.timerMessages();
+        window_.pump();
+        if (window_.inputMessages() != inputs)
+            quietTicks_ = 0;
+        else
+            quietTicks_ += window_.timerMessages() - timers;
+        Sleep(2);
+    }
+    bool inputWaiting() const { return EditorParentWindow::inputWaiting(); }
     std::size_t handlers() const { return 0; }
     std::size_t timers() const { return 0; }
     // The client area as the screen shows it, with the editors of every
@@ -219,6 +231,7 @@ private:
         return frames;
     }
     EditorParentWindow window_;
+    static constexpr unsigned long kQuietTicks = 6;  // of every open editor's timer
 #else
     // A connection of the host's own, to look at the windows.
     EditorFrame() : display_(XOpenDisplay(nullptr)) {}
@@ -312,19 +325,33 @@ private:
     void run(int milliseconds)
     {
         const auto end = clock::now() + std::chrono::milliseconds(milliseconds);
-        while (clock::now() < end) {
-            std::vector<pollfd> fds;
-            for (const Handler& h : handlers_)
-                fds.push_back({h.fd, POLLIN, 0});
-            poll(fds.data(), fds.size(), 5);
-            // A handler may unregister itself: work on copies.
-            const std::vector<Handler> handlers = handlers_;
-            for (std::size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
-                if (fds[i].revents & POLLIN)
-                    handlers[i].handler->onFDIsSet(handlers[i].fd);
-            fireDueTimers();
-            XSync(display_, False);
-        }
+        while (clock::now() < end)
+            turn();
+    }
+    // One turn of the loop: readable fds, due timers; the timer's calls
+    // since the last input are counted.
+    void turn()
+    {
+        std::vector<pollfd> fds;
+        for (const Handler& h : handlers_)
+            fds.push_back({h.fd, POLLIN, 0});
+        poll(fds.data(), fds.size(), 5);
+        // A handler may unregister itself: work on copies.
+        const std::vector<Handler> handlers = handlers_;
+        for (std::size_t i = 0; i < fds.size() && i < handlers.size(); ++i)
+            if (fds[i].revents & POLLIN) {
+                quietTicks_ = 0;
+                handlers[i].handler->onFDIsSet(handlers[i].fd);
+            }
+        quietTicks_ += fireDueTimers();
+        XSync(display_, False);
+    }
+    bool inputWaiting() const
+    {
+        std::vector<pollfd> fds;
+        for (const Handler& h : handlers_)
+            fds.push_back({h.fd, POLLIN, 0});
+        return poll(fds.data(), fds.size(), 0) > 0;
     }
 
     // A host's UI thread with nothing to do: asleep in poll() until a timer
@@ -375,16 +402,20 @@ private:
 private:
     using clock = std::chrono::steady_clock;
     // A handler may register its timer again from onTimer: on copies.
-    void fireDueTimers()
+    // The timers due now, each called once; how many were.
+    unsigned fireDueTimers()
     {
+        unsigned fired = 0;
         const std::vector<Timer> timers = timers_;
         for (const Timer& t : timers)
             if (clock::now() >= t.due) {
                 for (Timer& kept : timers_)
                     if (kept.handler == t.handler)
                         kept.due = clock::now() + std::chrono::milliseconds(kept.interval);
+                ++fired;
                 t.handler->onTimer();
             }
+        return fired;
     }
     struct Handler {
         Linux::IEventHandler* handler;
@@ -399,7 +430,33 @@ private:
     Window window_ = 0;
     std::vector<Handler> handlers_;
     std::vector<Timer> timers_;
+    static constexpr unsigned long kQuietTicks = 3;
 #endif
+
+public:
+    // Turns the loop until the condition holds; false after the timeout.
+    template <typename Condition>
+    bool runUntil(Condition holds, double seconds = 60.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            turn();
+        }
+        return true;
+    }
+    // Settled: the input the window system delivered is handled and the
+    // editor's loop ticked quietly enough since (and since asking) for it to
+    // have drawn. The caller has made the X server deliver what it sent.
+    bool settle(double seconds = 60.0)
+    {
+        quietTicks_ = 0;
+        return runUntil([this] { return !inputWaiting() && quietTicks_ >= kQuietTicks; }, seconds);
+    }
+
+private:
+    unsigned long quietTicks_ = 0;
 };
 
 }  // namespace vst3_host
