@@ -31,6 +31,7 @@ struct RecordingHost final : EditorHost {
     }
     void endGesture(int) override { ++ends; }
     bool requestResize(int, int) override { return true; }
+    double sampleRate() const override { return 48000.0; }
 };
 
 // One editor's ImGui context at 600 x 360, fed through the input feed.
