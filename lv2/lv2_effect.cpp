@@ -33,7 +33,10 @@ Lv2Effect::Lv2Effect(const PluginLayout& layout, double sampleRate, const LV2_Fe
     : layout_(layout), processor_(layout.channelLayout), levelReader_(processor_.levels())
 {
     processor_.setSampleRate(sampleRate);
-    windowLength_ = static_cast<std::uint32_t>(std::max(1.0, sampleRate * kLevelWindowSeconds));
+    // A host's rate may be anything: held in double before the conversion
+    // (NaN and rates below a frame a window give one frame).
+    const double window = sampleRate * kLevelWindowSeconds;
+    windowLength_ = window >= 1.0 ? static_cast<std::uint32_t>(std::min(window, 1e9)) : 1u;
     mapKeys(features);
 }
 

@@ -206,7 +206,7 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check(waiting.changed(waiting_before, layout.rect(SMOOTH)) > 0.02, "the waiting Smooth edit is drawn")
         check(waiting.changed(waiting_before, layout.rect(FADER)) > 0.0, "the waiting Fader edit is drawn")
         check(near(value(host, SMOOTH), 0.4 + 30 / 200), "the plug-in reports the waiting Smooth edit")
-        check(near(value(host, FADER), 0.27, 1e-5), "the plug-in reports the waiting Fader edit")
+        check(near(value(host, FADER), typed_value + 0.02, 1e-5), "the plug-in reports the waiting Fader edit")
         ended = ends()
         host.command("flushing on")
         host.command("until ends %d" % (ended + 3))
@@ -216,8 +216,8 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check(near(one_gesture(smooth, SMOOTH)[-1], 0.4 + 30 / 200), "the drag arrives by the flush: %s" % new)
         fader = [e for e in new if e[1] == FADER]
         notches = [one_gesture(fader[i:i + 3], FADER) for i in range(0, len(fader), 3)]
-        check(new == smooth + fader and len(notches) == 2 and near(notches[0][0], 0.26, 1e-5) and
-              near(notches[1][0], 0.27, 1e-5), "the wheel's two notches follow, in order: %s" % new)
+        check(new == smooth + fader and len(notches) == 2 and near(notches[0][0], typed_value + 0.01, 1e-5) and
+              near(notches[1][0], typed_value + 0.02, 1e-5), "the wheel's two notches follow, in order: %s" % new)
         flushed = screen.shot()
         for c in (SMOOTH, FADER):
             check(flushed.changed(waiting, layout.rect(c)) == 0, "control %d stays as the editor showed it" % c)

@@ -42,6 +42,7 @@
 #include "support/bit_compare.h"
 #include "support/editor_parent_window.h"
 #include "support/signals.h"
+#include "support/swap_count.h"
 #include "support/vst_test_host.h"
 #include "x11_test_window.h"
 
@@ -105,17 +106,31 @@ bool readable(const std::vector<int>& fds)
 }
 
 // Lets the UI take its events and draw, as a host's idle calls do: a round
-// trip to the X server delivers what the test sent; then the UI idles until
-// its connection stayed quiet over a few calls, which also draws the frames
-// the editor settles with. Waits for that state, never for a time.
-void settle(UiInstance& ui, int quietCalls = 4)
+// trip to the X server delivers what the test sent; then the UI idles at a
+// host's pace until neither input came on its connection nor a frame was
+// drawn for a span longer than the editor's gap between frames (it draws at
+// most 30 a second, so a change may wait that long for its frame). Waits
+// for that state; the minute only ends a test that would hang.
+void settle(UiInstance& ui)
 {
+    using clock = std::chrono::steady_clock;
+    constexpr auto kQuietSpan = std::chrono::milliseconds(150);
     XSync(display().raw(), False);
     const auto connection = uiConnections().find(&ui);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (int quiet = 0; quiet < quietCalls && std::chrono::steady_clock::now() < end;) {
+    const auto end = clock::now() + std::chrono::seconds(60);
+    auto quietSince = clock::now();
+    std::uint64_t frames = velmora_test::swapsSeen();
+    while (clock::now() < end) {
         ui.idle();
-        quiet = connection != uiConnections().end() && readable(connection->second) ? 0 : quiet + 1;
+        const bool input = connection != uiConnections().end() && readable(connection->second);
+        const std::uint64_t drawn = velmora_test::swapsSeen();
+        if (input || drawn != frames) {
+            quietSince = clock::now();
+            frames = drawn;
+        } else if (clock::now() - quietSince >= kQuietSpan) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
 }
 
