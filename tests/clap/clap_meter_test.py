@@ -16,6 +16,7 @@ at the input's peak, with the held marker there. Every step waits for the
 state it checks. The screenshots land in SHOTS_DIR.
 """
 
+import math
 import os
 import shutil
 import subprocess
@@ -90,7 +91,10 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         # peak, 10^(-6/20), where the held marker sits.
         host.command("set %d 1" % MODE)
         peak = 10 ** (-6 / 20)
-        r = wait_for(read, turn, lambda r: abs(r.reach - peak) < 1e-4 and abs(r.marker - peak) < 1e-4,
+        # The lit part falls between blocks as a bar does: within a bar's
+        # 0.1 dB; the held marker exactly at the peak.
+        r = wait_for(read, turn, lambda r: r.reach > 0 and abs(20 * math.log10(r.reach / peak)) < 0.1 and
+                     abs(r.marker - peak) < 1e-4,
                      "the curve lit to the input's peak")
         want = layout.curve_x(peak)
         # A frame with the curve lit (the earlier frames had it lit on the

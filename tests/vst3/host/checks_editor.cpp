@@ -646,8 +646,14 @@ void checkEditorMeters(HostContext& ctx)
         fx.flush(&bus);
         fx.controller()->setParamNormalized(0, 1.0);
         const float peak = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
-        m = run.until([&](const Meters& m) { return std::fabs(m.reach - peak) < 1e-4f && std::fabs(m.marker - peak) < 1e-4f; });
-        REPORT_CHECK_MSG(std::fabs(m.reach - peak) < 1e-4f, tag + "reach: " + m.text());
+        // The lit part falls between blocks as a bar does (a slow host
+        // feeds them far apart): within a bar's 0.1 dB; the held marker
+        // exactly at the peak.
+        const auto reachNear = [peak](const Meters& m) {
+            return m.reach > 0.0f && std::fabs(20.0f * std::log10(m.reach / peak)) < 0.1f;
+        };
+        m = run.until([&](const Meters& m) { return reachNear(m) && std::fabs(m.marker - peak) < 1e-4f; });
+        REPORT_CHECK_MSG(reachNear(m) && std::fabs(m.marker - peak) < 1e-4f, tag + "reach: " + m.text());
         const editor::Rect curve = editor::curveArea(w, h);
         const float wantX = curve.x0 + (peak + 2.0f) / 4.0f * (curve.x1 - curve.x0);
         // The held marker sits on the lit part's end (its radius hides a
