@@ -153,20 +153,26 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         # A typed value, read as the formats read text (the stereo editor
         # a number, the mono one the Fader's words); a word leaves it be.
         typed_text, typed_value = ("0.25", 0.25) if layout_name == "stereo" else ("-6 dB", 10 ** (-6 / 20))
+        # The field takes the keyboard when it opens and gives it back to
+        # the host's window when Return closes it: both waited for.
         ended = ends()
         screen.click(*layout.centre(FADER, "value"))
+        host.command("until typing")
         settle()
         screen.type(typed_text)
         screen.key("Return")
         host.command("until ends %d" % (ended + 1))
+        host.command("until not-typing")
         settle()
         new, seen = events_since(host, seen)
         typed = one_gesture(new, FADER)
         check(len(typed) == 1 and near(typed[0], typed_value), "typing %s is one edit: %s" % (typed_text, new))
         screen.click(*layout.centre(FADER, "value"))
+        host.command("until typing")
         settle()
         screen.type("loud")
         screen.key("Return")
+        host.command("until not-typing")
         settle()
         new, seen = events_since(host, seen)
         check(new == [] and near(value(host, FADER), typed_value), "a word typed changes nothing: %s" % new)

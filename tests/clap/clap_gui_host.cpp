@@ -46,6 +46,8 @@
 //                          audio: "cpu PERCENT frames N" (of one core; frames shown)
 //   automate ID MS         run MS with ID set to a new value at every block:
 //                          "frames N" shown meanwhile
+//   until typing|not-typing  the editor holds the keyboard (a value field
+//                          is open), or has given it back
 //   quit
 // The Windows build runs under Wine; there the editor's window messages
 // and its own timer drive it and the loop pumps this thread's messages.
@@ -571,6 +573,8 @@ public:
         return runUntil([this] { return !inputWaiting() && quietTicks_ >= kQuietTicks; }, seconds);
     }
 
+    bool editorHasKeyboard() { return plugin_->parent().editorHasKeyboard(); }
+
     int gestureEnds() const
     {
         int n = 0;
@@ -934,7 +938,7 @@ int main(int argc, char** argv)
                     parsed = static_cast<bool>(in >> a >> b);
                 else if (what == "ends" || what == "keys")
                     parsed = static_cast<bool>(in >> a);
-                else if (what != "settled")
+                else if (what != "settled" && what != "typing" && what != "not-typing")
                     parsed = false;
                 std::string within;
                 double ms = 60000;
@@ -946,6 +950,8 @@ int main(int argc, char** argv)
                     ok = false, why = "until what?";
                 else if (what == "settled")
                     ok = session.settle(seconds);
+                else if (what == "typing" || what == "not-typing")
+                    ok = session.runUntil([&] { return session.editorHasKeyboard() == (what == "typing"); }, seconds);
                 else if (what == "size")
                     ok = session.runUntil([&] { return session.size() == wanted; }, seconds);
                 else if (what == "ends")

@@ -120,6 +120,39 @@ public:
     static bool inputWaiting() { return HIWORD(GetQueueStatus(QS_INPUT)) != 0; }
 #endif
 
+    // An editor in this window holds the keyboard focus (a value is being
+    // typed into it); false while this window, or none of ours, has it.
+    bool editorHasKeyboard() const
+    {
+#ifdef _WIN32
+        const HWND focused = GetFocus();
+        return window_ && focused && focused != window_ && IsChild(window_, focused);
+#else
+        if (!display_ || !window_)
+            return false;
+        Window focused = None;
+        int revert = 0;
+        XGetInputFocus(display_, &focused, &revert);
+        if (focused == None || focused == PointerRoot || focused == window_)
+            return false;
+        // Up from the focused window: ours if this window is an ancestor.
+        for (Window at = focused; at != None;) {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, at, &root, &parent, &children, &count))
+                return false;
+            if (children)
+                XFree(children);
+            if (parent == window_)
+                return true;
+            if (parent == root)
+                return false;
+            at = parent;
+        }
+        return false;
+#endif
+    }
+
     // Keys pressed while this window (or an editor in it that left them
     // alone) had them.
     int keyPresses() const
