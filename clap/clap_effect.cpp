@@ -483,16 +483,11 @@ bool ClapEffect::meterReadout(const clap_plugin_t* plugin, float* values, std::u
 {
     ClapEffect& self = of(plugin);
     editor::MeterReadout r;
-    if (!values || count < 12 || !self.gui_ || !self.gui_->meterReadout(r))
+    if (!values || count < editor::kMeterReadoutValues || !self.gui_ || !self.gui_->meterReadout(r))
         return false;
-    for (int m = 0; m < 4; ++m) {
-        values[m] = r.barDb[m];
-        values[4 + m] = r.holdDb[m];
-    }
-    values[8] = r.over ? 1.0f : 0.0f;
-    values[9] = r.curveReach;
-    values[10] = r.curveMarker;
-    values[11] = r.reading ? 1.0f : 0.0f;
+    float packed[editor::kMeterReadoutValues];
+    editor::packMeterReadout(r, packed);
+    std::copy(packed, packed + editor::kMeterReadoutValues, values);
     return true;
 }
 

@@ -40,6 +40,12 @@ struct MeterReadout {
     float curveMarker = 0.0f;
 };
 
+// The readout as the formats' test extensions hand it over: the four bars,
+// the four holds (dBFS), over (0 or 1), the curve's reach and marker, and
+// reading (0 or 1).
+constexpr int kMeterReadoutValues = 12;
+void packMeterReadout(const MeterReadout& readout, float (&values)[kMeterReadoutValues]);
+
 // Control numbers are the product's: 0 Cha/Bus, 1 Smooth, 2 Pan, 3 Fader,
 // the same in the mono layout (which never uses 2).
 class EditorHost {

@@ -91,6 +91,18 @@ bool updateMeters(Layout layout, MeterState& state, const SignalPeaks* fresh, do
     return changed || state.over != wasOver;
 }
 
+void packMeterReadout(const MeterReadout& r, float (&values)[kMeterReadoutValues])
+{
+    for (int m = 0; m < 4; ++m) {
+        values[m] = r.barDb[m];
+        values[4 + m] = r.holdDb[m];
+    }
+    values[8] = r.over ? 1.0f : 0.0f;
+    values[9] = r.curveReach;
+    values[10] = r.curveMarker;
+    values[11] = r.reading ? 1.0f : 0.0f;
+}
+
 bool updateMeters(Layout layout, EditorHost& host, MeterState& state, double now)
 {
     SignalPeaks peaks;

@@ -240,18 +240,13 @@ bool Lv2Ui::readPeaks(editor::SignalPeaks& peaks)
 
 bool Lv2Ui::meterReadout(float* values, std::uint32_t count) const
 {
-    if (!values || count < 12 || !editor_.isOpen())
+    if (!values || count < editor::kMeterReadoutValues || !editor_.isOpen())
         return false;
     editor::MeterReadout r;
     editor_.meterReadout(r);
-    for (int m = 0; m < 4; ++m) {
-        values[m] = r.barDb[m];
-        values[4 + m] = r.holdDb[m];
-    }
-    values[8] = r.over ? 1.0f : 0.0f;
-    values[9] = r.curveReach;
-    values[10] = r.curveMarker;
-    values[11] = r.reading ? 1.0f : 0.0f;
+    float packed[editor::kMeterReadoutValues];
+    editor::packMeterReadout(r, packed);
+    std::copy(packed, packed + editor::kMeterReadoutValues, values);
     return true;
 }
 

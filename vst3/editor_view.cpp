@@ -1,5 +1,6 @@
 #include "editor_view.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "controller.h"
@@ -256,18 +257,13 @@ bool EditorView::readPeaks(editor::SignalPeaks& peaks)
 
 tresult PLUGIN_API EditorView::readMeters(float* values, int32 count)
 {
-    if (!values || count < 12 || !editor_.isOpen())
+    if (!values || count < editor::kMeterReadoutValues || !editor_.isOpen())
         return kResultFalse;
     editor::MeterReadout r;
     editor_.meterReadout(r);
-    for (int m = 0; m < 4; ++m) {
-        values[m] = r.barDb[m];
-        values[4 + m] = r.holdDb[m];
-    }
-    values[8] = r.over ? 1.0f : 0.0f;
-    values[9] = r.curveReach;
-    values[10] = r.curveMarker;
-    values[11] = r.reading ? 1.0f : 0.0f;
+    float packed[editor::kMeterReadoutValues];
+    editor::packMeterReadout(r, packed);
+    std::copy(packed, packed + editor::kMeterReadoutValues, values);
     return kResultOk;
 }
 
