@@ -18,13 +18,11 @@ that goes away leave no stray window. The screenshots land in SHOTS_DIR.
 """
 
 import os
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from editor_session import (EditorLayout, HostProgram, TestFailure, VirtualScreen, check, gestures,  # noqa: E402
-                            one_gesture, wait_for)
+from editor_session import (EditorLayout, HostProgram, TestFailure, check, gestures,  # noqa: E402
+                            one_gesture, run_for_both_plugins, wait_for)
 
 STEREO, MONO = "com.larkspire.velmora4", "com.larkspire.velmora4.mono"
 MODE, SMOOTH, PAN, FADER = 0, 1, 2, 3
@@ -347,25 +345,7 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
 
 
 def main():
-    tool, shots, host_command = sys.argv[1], sys.argv[2], sys.argv[3:]
-    os.makedirs(shots, exist_ok=True)
-    failed = 0
-    wine = os.path.basename(host_command[0]).startswith("wine")
-    if wine:
-        # Wine's server of the prefix must start inside the virtual screen.
-        if shutil.which("wineserver"):
-            subprocess.run(["wineserver", "-w"], check=False)
-    with VirtualScreen() as screen:
-        if wine:
-            screen.wine_origins = [(0, 0)]
-        for plugin, layout_name in ((STEREO, "stereo"), (MONO, "mono")):
-            try:
-                run_plugin(screen, host_command, tool, shots, plugin, layout_name)
-                print("%s editor ok" % layout_name)
-            except TestFailure as failure:
-                print("FAIL %s editor: %s" % (layout_name, failure))
-                failed += 1
-    return 1 if failed else 0
+    return run_for_both_plugins(run_plugin, "editor", ((STEREO, "stereo"), (MONO, "mono")))
 
 
 if __name__ == "__main__":

@@ -18,12 +18,10 @@ state it checks. The screenshots land in SHOTS_DIR.
 
 import math
 import os
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from editor_session import HostProgram, TestFailure, VirtualScreen, check  # noqa: E402
+from editor_session import HostProgram, check, run_for_both_plugins  # noqa: E402
 from meter_checks import (FLOOR_DB, INPUT_LIT, OUTPUT_LIT, OVER_OFF, OVER_ON, MeterLayout, Readout,  # noqa: E402
                           bar_reads, curve_lit_end, marker_centre, near_colour, shot_until, wait_for)
 
@@ -133,23 +131,7 @@ def curve_lit_end_left(shot, layout, want_right):
 
 
 def main():
-    tool, shots, host_command = sys.argv[1], sys.argv[2], sys.argv[3:]
-    os.makedirs(shots, exist_ok=True)
-    failed = 0
-    wine = os.path.basename(host_command[0]).startswith("wine")
-    if wine and shutil.which("wineserver"):
-        subprocess.run(["wineserver", "-w"], check=False)
-    with VirtualScreen() as screen:
-        if wine:
-            screen.wine_origins = [(0, 0)]
-        for plugin, layout_name in ((STEREO, "stereo"), (MONO, "mono")):
-            try:
-                run_plugin(screen, host_command, tool, shots, plugin, layout_name)
-                print("%s meters ok" % layout_name)
-            except TestFailure as failure:
-                print("FAIL %s meters: %s" % (layout_name, failure))
-                failed += 1
-    return 1 if failed else 0
+    return run_for_both_plugins(run_plugin, "meters", ((STEREO, "stereo"), (MONO, "mono")))
 
 
 if __name__ == "__main__":

@@ -34,6 +34,7 @@ installs them).
 
 import os
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -427,6 +428,31 @@ def serve_screen(command, screen):
             break
     process.stdin.close()
     return process.wait()
+
+
+def run_for_both_plugins(run_plugin, what, plugins):
+    """The main of a CLAP editor test: argv is LAYOUT_TOOL SHOTS_DIR
+    HOST_COMMAND..., and run_plugin(screen, host_command, tool, shots,
+    plugin, layout_name) runs for each (plugin, layout_name) in one virtual
+    screen (under Wine, inside the prefix's server). Returns the exit code."""
+    tool, shots, host_command = sys.argv[1], sys.argv[2], sys.argv[3:]
+    os.makedirs(shots, exist_ok=True)
+    failed = 0
+    wine = os.path.basename(host_command[0]).startswith("wine")
+    if wine and shutil.which("wineserver"):
+        # The prefix's server must start inside the virtual screen.
+        subprocess.run(["wineserver", "-w"], check=False)
+    with VirtualScreen() as screen:
+        if wine:
+            screen.wine_origins = [(0, 0)]
+        for plugin, layout_name in plugins:
+            try:
+                run_plugin(screen, host_command, tool, shots, plugin, layout_name)
+                print("%s %s ok" % (layout_name, what))
+            except TestFailure as failure:
+                print("FAIL %s %s: %s" % (layout_name, what, failure))
+                failed += 1
+    return 1 if failed else 0
 
 
 def main(argv):
