@@ -21,8 +21,6 @@ constexpr float kBarGap = 1.0f;
 // block peaks differ in their last bits, and must not let the hold run out.
 constexpr float kRenewHoldDb = 0.05f;
 
-Rect scaled(Rect r, float k) { return Rect{r.x0 * k, r.y0 * k, r.x1 * k, r.y1 * k}; }
-
 float fallen(float db, double seconds)
 {
     return std::max(kMeterFloorDb, db - kMeterFallDbPerSecond * static_cast<float>(seconds));
@@ -130,18 +128,18 @@ Rect meterBar(Layout layout, Meter meter, float width, float height)
     if (layout == Layout::Mono) {
         if (meter == inputRight || meter == outputRight)
             return Rect{0, 0, 0, 0};
-        return scaled(Rect{kBarsX0, y0, kBarsX1, y0 + 2.0f * kBarHeight + kBarGap}, k);
+        return Rect{kBarsX0, y0, kBarsX1, y0 + 2.0f * kBarHeight + kBarGap}.scaled(k);
     }
     const float top = (meter == inputRight || meter == outputRight) ? y0 + kBarHeight + kBarGap : y0;
-    return scaled(Rect{kBarsX0, top, kBarsX1, top + kBarHeight}, k);
+    return Rect{kBarsX0, top, kBarsX1, top + kBarHeight}.scaled(k);
 }
 
 Rect overLamp(float width, float height)
 {
-    return scaled(Rect{548.0f, kOutputY0, 580.0f, kOutputY0 + 2.0f * kBarHeight + kBarGap}, layoutScale(width, height));
+    return Rect{548.0f, kOutputY0, 580.0f, kOutputY0 + 2.0f * kBarHeight + kBarGap}.scaled(layoutScale(width, height));
 }
 
-Rect metersArea(float width, float height) { return scaled(Rect{276.0f, 8.0f, 580.0f, 50.0f}, layoutScale(width, height)); }
+Rect metersArea(float width, float height) { return Rect{276.0f, 8.0f, 580.0f, 50.0f}.scaled(layoutScale(width, height)); }
 
 float meterX(const Rect& bar, float db)
 {

@@ -20,8 +20,6 @@ constexpr float kKnobCellY1 = 258.0f;
 constexpr float kKnobCentreY = 220.0f;
 constexpr float kKnobRadius = 30.0f;
 
-Rect scaled(Rect r, float k) { return Rect{r.x0 * k, r.y0 * k, r.x1 * k, r.y1 * k}; }
-
 // The knob cell of a control that is not Cha/Bus: the row is split evenly
 // among the knobs shown.
 bool knobCell(Layout layout, int control, float& x0, float& x1)
@@ -58,23 +56,23 @@ Rect controlArea(Layout layout, int control, float width, float height)
 {
     const float k = layoutScale(width, height);
     if (control == 0)
-        return scaled(Rect{kRightX0 - 6.0f, kBarY0 - 8.0f, kRightX1 + 6.0f, kBarY1 + 8.0f}, k);
+        return Rect{kRightX0 - 6.0f, kBarY0 - 8.0f, kRightX1 + 6.0f, kBarY1 + 8.0f}.scaled(k);
     float x0, x1;
     if (!knobCell(layout, control, x0, x1))
         return Rect{0, 0, 0, 0};
-    return scaled(Rect{x0, kKnobCellY0, x1, kKnobCellY1}, k);
+    return Rect{x0, kKnobCellY0, x1, kKnobCellY1}.scaled(k);
 }
 
 Rect controlDial(Layout layout, int control, float width, float height)
 {
     const float k = layoutScale(width, height);
     if (control == 0)
-        return scaled(Rect{kRightX0, kBarY0, kRightX1, kBarY1}, k);
+        return Rect{kRightX0, kBarY0, kRightX1, kBarY1}.scaled(k);
     float x0, x1;
     if (!knobCell(layout, control, x0, x1))
         return Rect{0, 0, 0, 0};
     const float cx = (x0 + x1) * 0.5f;
-    return scaled(Rect{cx - kKnobRadius, kKnobCentreY - kKnobRadius, cx + kKnobRadius, kKnobCentreY + kKnobRadius}, k);
+    return Rect{cx - kKnobRadius, kKnobCentreY - kKnobRadius, cx + kKnobRadius, kKnobCentreY + kKnobRadius}.scaled(k);
 }
 
 Rect valueArea(Layout layout, int control, float width, float height)
@@ -82,13 +80,13 @@ Rect valueArea(Layout layout, int control, float width, float height)
     const float k = layoutScale(width, height);
     if (control == 0) {
         const float cx = (kRightX0 + kRightX1) * 0.5f;
-        return scaled(Rect{cx - 48.0f, 126.0f, cx + 48.0f, 148.0f}, k);
+        return Rect{cx - 48.0f, 126.0f, cx + 48.0f, 148.0f}.scaled(k);
     }
     float x0, x1;
     if (!knobCell(layout, control, x0, x1))
         return Rect{0, 0, 0, 0};
     const float cx = (x0 + x1) * 0.5f;
-    return scaled(Rect{cx - 44.0f, 264.0f, cx + 44.0f, 286.0f}, k);
+    return Rect{cx - 44.0f, 264.0f, cx + 44.0f, 286.0f}.scaled(k);
 }
 
 Rect resizeGrip(float width, float height)
@@ -97,7 +95,7 @@ Rect resizeGrip(float width, float height)
     return Rect{width - side, height - side, width, height};
 }
 
-Rect curveArea(float width, float height) { return scaled(Rect{24.0f, 56.0f, 250.0f, 282.0f}, layoutScale(width, height)); }
+Rect curveArea(float width, float height) { return Rect{24.0f, 56.0f, 250.0f, 282.0f}.scaled(layoutScale(width, height)); }
 
 }  // namespace editor
 }  // namespace velmora

@@ -15,6 +15,8 @@ struct Rect {
     float centreX() const { return (x0 + x1) * 0.5f; }
     float centreY() const { return (y0 + y1) * 0.5f; }
     bool contains(float x, float y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    // Logical pixels to physical ones at the layout's scale k.
+    Rect scaled(float k) const { return Rect{x0 * k, y0 * k, x1 * k, y1 * k}; }
 };
 
 // The controls a layout shows, in drawing order (product control numbers).
