@@ -599,6 +599,13 @@ void Editor::meterReadout(MeterReadout& out) const
         readout(view_->panel.meters, out);
 }
 
+void Editor::consoleReadout(char* text, std::size_t capacity) const
+{
+    // Filled in with the console view.
+    if (capacity > 0)
+        text[0] = '\0';
+}
+
 void Editor::show()
 {
     if (view_ && view_->view && !view_->lost) {

@@ -11,8 +11,11 @@
 // (relaxed atomics) and host automation, state and preset loads move the
 // editor without a notification.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "plugin/console_row.h"
 
 namespace velmora {
 namespace editor {
@@ -46,6 +49,18 @@ struct MeterReadout {
 constexpr int kMeterReadoutValues = 12;
 void packMeterReadout(const MeterReadout& readout, float (&values)[kMeterReadoutValues]);
 
+// What the editor shows of the console, as lines of tab-separated fields:
+//   view<TAB>controls|console            the view in front
+//   row<TAB>*|-<TAB>NAME<TAB>ROLE<TAB>stereo|mono<TAB>DB[<TAB>DB]
+//                                        one per instance in the view's
+//                                        order; * marks this instance; the
+//                                        output meter's dBFS per channel as
+//                                        drawn, one decimal, -60.0 at the floor
+//   finding<TAB>TEXT                     the line below the rows, when shown
+// Rows and the finding are those of the last frame drawn with the console
+// in front (none before that).
+constexpr std::size_t kConsoleReadoutCapacity = 8192;
+
 // Control numbers are the product's: 0 Cha/Bus, 1 Smooth, 2 Pan, 3 Fader,
 // the same in the mono layout (which never uses 2).
 class EditorHost {
@@ -71,6 +86,20 @@ public:
     // The rate the instance runs at (frames per second), for Smooth's time;
     // kWordsDefaultRate (product/control_words.h) until the host has set one.
     virtual double sampleRate() const = 0;
+    // The console of the host process: this binary's live instances in the
+    // order they were made (plugin/console_registry.h), up to capacity rows,
+    // with each row's output peaks since this reader's last read; returns
+    // the number of instances. 0 where the host gives the editor no way to
+    // see them (the view then says so).
+    virtual std::size_t readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors& cursors)
+    {
+        (void)rows;
+        (void)capacity;
+        (void)cursors;
+        return 0;
+    }
+    // The id of this instance's own row; 0 when unknown.
+    virtual std::uint64_t consoleSeat() const { return 0; }
 
 protected:
     ~EditorHost() = default;
@@ -139,6 +168,9 @@ public:
 
     // What the meters show now (nothing read while closed).
     void meterReadout(MeterReadout& out) const;
+    // What the view shows now, as text for hosts and tests (see
+    // kConsoleReadoutCapacity); "" while closed.
+    void consoleReadout(char* text, std::size_t capacity) const;
 
     // Shows and hides the open window.
     void show();

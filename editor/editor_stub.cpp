@@ -42,6 +42,12 @@ bool Editor::setSize(int width, int height)
 }
 
 void Editor::meterReadout(MeterReadout& out) const { out = MeterReadout{}; }
+
+void Editor::consoleReadout(char* text, std::size_t capacity) const
+{
+    if (capacity > 0)
+        text[0] = '\0';
+}
 void Editor::show() {}
 void Editor::hide() {}
 
