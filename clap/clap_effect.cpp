@@ -159,6 +159,7 @@ const clap_plugin_state_t ClapEffect::kState = {saveState, loadState};
 const clap_plugin_preset_load_t ClapEffect::kPresetLoad = {loadPreset};
 const clap_plugin_latency_t ClapEffect::kLatency = {noFrames};
 const clap_plugin_tail_t ClapEffect::kTail = {noFrames};
+const clap_plugin_remote_controls_t ClapEffect::kRemoteControls = {remoteControlsCount, remoteControlsPage};
 const clap_plugin_gui_t ClapEffect::kGui = {guiApiSupported, guiPreferredApi, guiCreate,    guiDestroy,
                                             guiSetScale,     guiGetSize,      guiCanResize, guiResizeHints,
                                             guiAdjustSize,   guiSetSize,      guiSetParent, guiSetTransient,
@@ -295,6 +296,8 @@ const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
         return &kLatency;
     if (std::strcmp(id, CLAP_EXT_TAIL) == 0)
         return &kTail;
+    if (std::strcmp(id, CLAP_EXT_REMOTE_CONTROLS) == 0 || std::strcmp(id, CLAP_EXT_REMOTE_CONTROLS_COMPAT) == 0)
+        return &kRemoteControls;
     return nullptr;
 }
 
@@ -443,6 +446,28 @@ bool ClapEffect::loadPreset(const clap_plugin_t* plugin, std::uint32_t kind, con
 // ---------------------------------------------------------------- clap.latency, clap.tail
 
 std::uint32_t ClapEffect::noFrames(const clap_plugin_t*) { return 0; }
+
+// ---------------------------------------------------------------- clap.remote-controls
+
+// One page for a controller's eight knobs: the published parameters in
+// their order (Cha/Bus, Smooth, Pan, Fader; mono without Pan), the other
+// slots empty.
+std::uint32_t ClapEffect::remoteControlsCount(const clap_plugin_t*) { return 1; }
+
+bool ClapEffect::remoteControlsPage(const clap_plugin_t* plugin, std::uint32_t index, clap_remote_controls_page_t* page)
+{
+    const PluginKind& kind = of(plugin).kind_;
+    if (index != 0 || !page)
+        return false;
+    std::memset(page, 0, sizeof *page);
+    copyName(page->section_name, product::kName, sizeof page->section_name);
+    copyName(page->page_name, product::kName, sizeof page->page_name);
+    page->page_id = 0;
+    for (std::uint32_t slot = 0; slot < CLAP_REMOTE_CONTROLS_COUNT; ++slot)
+        page->param_ids[slot] = slot < kind.parameterCount ? idOf(kind.parameters[slot]) : CLAP_INVALID_ID;
+    page->is_for_preset = false;
+    return true;
+}
 
 // ---------------------------------------------------------------- clap.gui
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // One CLAP plug-in instance: the host's calls and extensions (audio ports,
-// params, state, preset load, latency, tail) answered over the shared
-// EffectProcessor.
+// params, state, preset load, latency, tail, remote controls) answered over
+// the shared EffectProcessor.
 //
 // Threads, as CLAP assigns them: the main thread creates, activates and
 // deactivates, asks for parameter infos, values and texts and saves and
@@ -83,6 +83,10 @@ private:
     // clap.latency and clap.tail
     static std::uint32_t noFrames(const clap_plugin_t* plugin);
 
+    // clap.remote-controls: one page of the published parameters
+    static std::uint32_t remoteControlsCount(const clap_plugin_t* plugin);
+    static bool remoteControlsPage(const clap_plugin_t* plugin, std::uint32_t index, clap_remote_controls_page_t* page);
+
     // clap.gui, and the host's run loop for it (clap.posix-fd-support,
     // clap.timer-support)
     static bool guiApiSupported(const clap_plugin_t* plugin, const char* api, bool floating);
@@ -115,6 +119,7 @@ private:
     static const clap_plugin_preset_load_t kPresetLoad;
     static const clap_plugin_latency_t kLatency;
     static const clap_plugin_tail_t kTail;
+    static const clap_plugin_remote_controls_t kRemoteControls;
     static const clap_plugin_gui_t kGui;
     static const velmora_plugin_meter_readout_t kMeterReadout;
     static const clap_plugin_posix_fd_support_t kPosixFd;

@@ -354,6 +354,42 @@ void checkFlush(HostContext& ctx)
     }
 }
 
+// A controller's page: the published parameters in order in the first
+// slots, the rest empty, under the product's name; under both ids.
+void checkRemoteControls(HostContext& ctx)
+{
+    ClapLibrary clap;
+    if (!REPORT_CHECK(clap.open(ctx.clapPath)))
+        return;
+    for (const Kind& kind : {kStereo, kMono}) {
+        Instance fx(clap, kind.id);
+        if (!REPORT_CHECK(fx))
+            continue;
+        for (const char* id : {CLAP_EXT_REMOTE_CONTROLS, CLAP_EXT_REMOTE_CONTROLS_COMPAT}) {
+            const auto* remote =
+                static_cast<const clap_plugin_remote_controls_t*>(fx.plugin()->get_extension(fx.plugin(), id));
+            if (!REPORT_CHECK_MSG(remote, id))
+                continue;
+            REPORT_CHECK(remote->count(fx.plugin()) == 1);
+            clap_remote_controls_page_t page;
+            std::memset(&page, 0x5A, sizeof page);
+            if (!REPORT_CHECK(remote->get(fx.plugin(), 0, &page)))
+                continue;
+            REPORT_CHECK(std::strcmp(page.section_name, product::kName) == 0);
+            REPORT_CHECK(std::strcmp(page.page_name, product::kName) == 0);
+            REPORT_CHECK(!page.is_for_preset);
+            std::string slots;
+            for (clap_id slot : page.param_ids)
+                slots += slot == CLAP_INVALID_ID ? std::string(" -") : " " + std::to_string(slot);
+            REPORT_CHECK_MSG(slots == (kind.channels == 2 ? " 0 1 2 3 - - - -" : " 0 1 3 - - - - -"),
+                             kindName(kind) + slots);
+            REPORT_CHECK(!remote->get(fx.plugin(), 1, &page));
+            REPORT_CHECK(!remote->get(fx.plugin(), UINT32_MAX, &page));
+            REPORT_CHECK(!remote->get(fx.plugin(), 0, nullptr));
+        }
+    }
+}
+
 void checkState(HostContext& ctx)
 {
     ClapLibrary clap;

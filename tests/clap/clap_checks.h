@@ -26,6 +26,8 @@ void checkPorts(HostContext& ctx);
 void checkParameters(HostContext& ctx);
 void checkFlush(HostContext& ctx);
 void checkState(HostContext& ctx);
+// What a host offers a controller: one page of remote controls.
+void checkRemoteControls(HostContext& ctx);
 // The factory presets: discovered through the preset-discovery factory,
 // loaded through clap.preset-load.
 void checkPresets(HostContext& ctx);

@@ -40,6 +40,7 @@ int main(int argc, char** argv)
             {"activation", group(clap_checks::checkActivation)},
             {"flush", group(clap_checks::checkFlush)},
             {"state", group(clap_checks::checkState)},
+            {"remote_controls", group(clap_checks::checkRemoteControls)},
             {"presets", group(clap_checks::checkPresets)},
             {"processing", group(clap_checks::checkProcessing)},
             {"missing_input", group(clap_checks::checkMissingInput)},
