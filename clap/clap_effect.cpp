@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
+#include "editor/console_summary.h"
 #include "plugin/control_value.h"
 #include "plugin/plugin_state.h"
 #include "product/factory_presets.h"
@@ -160,6 +164,7 @@ const clap_plugin_preset_load_t ClapEffect::kPresetLoad = {loadPreset};
 const clap_plugin_latency_t ClapEffect::kLatency = {noFrames};
 const clap_plugin_tail_t ClapEffect::kTail = {noFrames};
 const clap_plugin_remote_controls_t ClapEffect::kRemoteControls = {remoteControlsCount, remoteControlsPage};
+const clap_plugin_track_info_t ClapEffect::kTrackInfo = {trackInfoChanged};
 const clap_plugin_gui_t ClapEffect::kGui = {guiApiSupported, guiPreferredApi, guiCreate,    guiDestroy,
                                             guiSetScale,     guiGetSize,      guiCanResize, guiResizeHints,
                                             guiAdjustSize,   guiSetSize,      guiSetParent, guiSetTransient,
@@ -186,7 +191,24 @@ bool ClapEffect::init(const clap_plugin_t* plugin)
         if (!self.hostPresetLoad_)
             self.hostPresetLoad_ = static_cast<const clap_host_preset_load_t*>(
                 self.host_->get_extension(self.host_, CLAP_EXT_PRESET_LOAD_COMPAT));
+        self.hostTrackInfo_ =
+            static_cast<const clap_host_track_info_t*>(self.host_->get_extension(self.host_, CLAP_EXT_TRACK_INFO));
+        if (!self.hostTrackInfo_)
+            self.hostTrackInfo_ = static_cast<const clap_host_track_info_t*>(
+                self.host_->get_extension(self.host_, CLAP_EXT_TRACK_INFO_COMPAT));
     }
+    if (self.seat_)
+        return true;  // a second init: already done
+    try {
+        self.levels_ = std::make_shared<SignalLevels>();
+        self.seat_.reset(new ConsoleSeat(self.kind_.layout == ChannelLayout::mono));
+    } catch (const std::bad_alloc&) {
+        self.levels_.reset();
+        return false;
+    }
+    self.processor_.publishTo(*self.levels_);
+    self.seat_->setLevels(self.levels_);
+    self.publishMode();
     return true;
 }
 
@@ -204,6 +226,8 @@ bool ClapEffect::activate(const clap_plugin_t* plugin, double rate, std::uint32_
     self.rate_ = rate;
     if (newRate && self.hostParams_ && self.hostParams_->rescan)
         self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_TEXT);
+    // The first main-thread call after init where a host knows the track.
+    self.readTrackInfo();
     self.active_ = true;
     return true;
 }
@@ -252,7 +276,9 @@ clap_process_status ClapEffect::process(const clap_plugin_t* plugin, const clap_
     // and no buffer is touched.
     HostEvents hostEvents(process->in_events, self.kind_);
     EditsThenHost events(self.edits_, self.kind_, process->out_events, hostEvents);
+    const float mode = self.processor_.parameters().get(Control::mode);
     self.processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
+    self.followMode(mode);
     return process->frames_count == 0 ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
 }
 
@@ -261,11 +287,50 @@ clap_process_status ClapEffect::run(const clap_process_t& process, const Sample*
 {
     HostEvents hostEvents(process.in_events, kind_);
     EditsThenHost events(edits_, kind_, process.out_events, hostEvents);
+    const float mode = processor_.parameters().get(Control::mode);
     if (inputs)
         processor_.process(inputs, outputs, process.frames_count, events);
     else
         processor_.processSilentInput(outputs, process.frames_count, events);
+    followMode(mode);
     return CLAP_PROCESS_CONTINUE;
+}
+
+// Only a change the block made is told: an edit the editor has sent but
+// this block did not apply yet is already the seat's value (publishMode).
+void ClapEffect::followMode(float before)
+{
+    const float after = processor_.parameters().get(Control::mode);
+    if (seat_ && after != before)
+        seat_->setMode(after);
+}
+
+void ClapEffect::publishMode()
+{
+    double mode;
+    if (seat_ && parameterValue(&plugin_, idOf(Control::mode), &mode))
+        seat_->setMode(static_cast<float>(mode));
+}
+
+// A host without track info, or one that has none now, leaves the default
+// name; a colour of alpha 0 is no colour.
+void ClapEffect::readTrackInfo()
+{
+    if (!seat_)
+        return;
+    clap_track_info_t info;
+    std::memset(&info, 0, sizeof info);
+    const bool known = hostTrackInfo_ && hostTrackInfo_->get && hostTrackInfo_->get(host_, &info);
+    if (!known)
+        info.flags = 0;
+    const bool named = (info.flags & CLAP_TRACK_INFO_HAS_TRACK_NAME) != 0;
+    std::size_t length = 0;
+    while (named && length < sizeof info.name && info.name[length] != '\0')
+        ++length;
+    seat_->setTrackName(std::string_view(info.name, length));
+    const bool coloured = (info.flags & CLAP_TRACK_INFO_HAS_TRACK_COLOR) != 0 && info.color.alpha != 0;
+    seat_->setTrackColour(coloured, static_cast<std::uint32_t>(info.color.red) << 16 |
+                                        static_cast<std::uint32_t>(info.color.green) << 8 | info.color.blue);
 }
 
 const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
@@ -277,6 +342,8 @@ const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
             return &kGui;
         if (std::strcmp(id, VELMORA_EXT_METER_READOUT) == 0)
             return &kMeterReadout;
+        if (std::strcmp(id, VELMORA_EXT_CONSOLE_READOUT) == 0)
+            return &kConsoleReadout;
 #ifndef _WIN32
         if (std::strcmp(id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
             return &kPosixFd;
@@ -298,6 +365,10 @@ const void* ClapEffect::extension(const clap_plugin_t*, const char* id)
         return &kTail;
     if (std::strcmp(id, CLAP_EXT_REMOTE_CONTROLS) == 0 || std::strcmp(id, CLAP_EXT_REMOTE_CONTROLS_COMPAT) == 0)
         return &kRemoteControls;
+    if (std::strcmp(id, CLAP_EXT_TRACK_INFO) == 0 || std::strcmp(id, CLAP_EXT_TRACK_INFO_COMPAT) == 0)
+        return &kTrackInfo;
+    if (std::strcmp(id, VELMORA_EXT_CONSOLE_ROWS) == 0)
+        return &kConsoleRows;
     return nullptr;
 }
 
@@ -386,7 +457,9 @@ void ClapEffect::flush(const clap_plugin_t* plugin, const clap_input_events_t* i
     ClapEffect& self = of(plugin);
     HostEvents hostEvents(in, self.kind_);
     EditsThenHost events(self.edits_, self.kind_, out, hostEvents);
+    const float mode = self.processor_.parameters().get(Control::mode);
     self.processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, events);
+    self.followMode(mode);
 }
 
 // ---------------------------------------------------------------- clap.state
@@ -411,6 +484,7 @@ bool ClapEffect::loadState(const clap_plugin_t* plugin, const clap_istream_t* st
     // The loaded state wins over edits still on their way.
     if (loaded)
         self.edits_.supersede();
+    self.publishMode();
     if (loaded && self.hostParams_ && self.hostParams_->rescan)
         self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_VALUES);
     return loaded;
@@ -436,6 +510,7 @@ bool ClapEffect::loadPreset(const clap_plugin_t* plugin, std::uint32_t kind, con
     }
     applyFactoryPreset(*found, self.processor_.parameters());
     self.edits_.supersede();
+    self.publishMode();
     if (self.hostParams_ && self.hostParams_->rescan)
         self.hostParams_->rescan(self.host_, CLAP_PARAM_RESCAN_VALUES);
     if (self.hostPresetLoad_ && self.hostPresetLoad_->loaded)
@@ -446,6 +521,10 @@ bool ClapEffect::loadPreset(const clap_plugin_t* plugin, std::uint32_t kind, con
 // ---------------------------------------------------------------- clap.latency, clap.tail
 
 std::uint32_t ClapEffect::noFrames(const clap_plugin_t*) { return 0; }
+
+// ---------------------------------------------------------------- clap.track-info
+
+void ClapEffect::trackInfoChanged(const clap_plugin_t* plugin) { of(plugin).readTrackInfo(); }
 
 // ---------------------------------------------------------------- clap.remote-controls
 
@@ -493,9 +572,10 @@ bool ClapEffect::guiCreate(const clap_plugin_t* plugin, const char* api, bool fl
     const editor::Layout layout =
         self.kind_.layout == ChannelLayout::mono ? editor::Layout::Mono : editor::Layout::Stereo;
     std::unique_ptr<ClapGui> gui(new (std::nothrow) ClapGui(self.host_, layout, self.processor_.parameters(), self.rate_,
-                                                          self.edits_, self.processor_.levels()));
+                                                          self.edits_, self.processor_.levels(), self.seat_.get()));
     if (!gui || !gui->usable())
         return false;
+    self.readTrackInfo();
     self.gui_ = std::move(gui);
     return true;
 }
@@ -514,6 +594,46 @@ bool ClapEffect::meterReadout(const clap_plugin_t* plugin, float* values, std::u
     editor::packMeterReadout(r, packed);
     std::copy(packed, packed + editor::kMeterReadoutValues, values);
     return true;
+}
+
+const velmora_plugin_console_readout_t ClapEffect::kConsoleReadout = {consoleReadout};
+const velmora_plugin_console_rows_t ClapEffect::kConsoleRows = {consoleRows};
+
+bool ClapEffect::consoleReadout(const clap_plugin_t* plugin, char* text, std::uint32_t capacity)
+{
+    ClapEffect& self = of(plugin);
+    if (!text || capacity == 0)
+        return false;
+    text[0] = '\0';
+    return self.gui_ && self.gui_->consoleReadout(text, capacity);
+}
+
+std::uint32_t ClapEffect::consoleRows(const clap_plugin_t* plugin, char* text, std::uint32_t capacity)
+{
+    ClapEffect& self = of(plugin);
+    if (!text || capacity == 0)
+        return 0;
+    std::vector<ConsoleRow> rows(kConsoleRowsMax);
+    const std::size_t live = readConsole(rows.data(), rows.size(), self.rowsCursors_);
+    const std::uint64_t own = self.seat_ ? self.seat_->id() : 0;
+    std::string out;
+    for (std::size_t i = 0; i < std::min(live, kConsoleRowsMax); ++i) {
+        const ConsoleRow& row = rows[i];
+        char role[64], colour[8] = "-", numbers[96];
+        editor::roleText(row.mode, role, sizeof role);
+        if (row.hasColour)
+            std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(row.colour));
+        std::snprintf(numbers, sizeof numbers, "%.9g\t%s\t%.9g\t%.9g", row.mode, row.metered ? "metered" : "-",
+                      row.outputPeak[0], row.outputPeak[1]);
+        const std::string line = std::string("row\t") + (row.id == own ? "*" : "-") + "\t" + row.name + "\t" +
+                                 (row.named ? "named" : "default") + "\t" + colour + "\t" +
+                                 (row.mono ? "mono" : "stereo") + "\t" + role + "\t" + numbers + "\n";
+        if (out.size() + line.size() >= capacity)
+            break;
+        out += line;
+    }
+    std::memcpy(text, out.c_str(), out.size() + 1);
+    return static_cast<std::uint32_t>(live);
 }
 
 bool ClapEffect::guiSetScale(const clap_plugin_t* plugin, double scale)

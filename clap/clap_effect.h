@@ -11,8 +11,15 @@
 // values live in the processor's lock-free store, so a state load on the
 // main thread during processing is as safe as a host's parameter write.
 // Nothing here allocates or locks after creation, but the editor (clap.gui,
-// main thread): its edits reach the processing side through a lock-free
-// queue.
+// main thread), whose edits reach the processing side through a lock-free
+// queue, and the host's track name going to the console (main thread).
+//
+// Each initialised instance holds a seat in the binary's console
+// (plugin/console_registry.h) until it is destroyed: its Cha/Bus value as
+// get_value reports it (kept current by whichever thread changes it, with
+// one relaxed store), its level record, and the host's track name and
+// colour (clap.track-info, read on the main thread on activation, when the
+// editor opens and when the host says they changed).
 
 #include <clap/clap.h>
 
@@ -20,8 +27,10 @@
 #include <memory>
 
 #include "clap_gui.h"
+#include "console_readout.h"
 #include "edit_queue.h"
 #include "meter_readout.h"
+#include "plugin/console_registry.h"
 #include "plugin/effect_processor.h"
 #include "product/control_words.h"
 #include "product/product.h"
@@ -83,6 +92,9 @@ private:
     // clap.latency and clap.tail
     static std::uint32_t noFrames(const clap_plugin_t* plugin);
 
+    // clap.track-info
+    static void trackInfoChanged(const clap_plugin_t* plugin);
+
     // clap.remote-controls: one page of the published parameters
     static std::uint32_t remoteControlsCount(const clap_plugin_t* plugin);
     static bool remoteControlsPage(const clap_plugin_t* plugin, std::uint32_t index, clap_remote_controls_page_t* page);
@@ -106,12 +118,22 @@ private:
     static bool guiHide(const clap_plugin_t* plugin);
     // Our own extension: what the editor's meters show (meter_readout.h).
     static bool meterReadout(const clap_plugin_t* plugin, float* values, std::uint32_t count);
+    // Our own extensions: what the console view shows and reads (console_readout.h).
+    static bool consoleReadout(const clap_plugin_t* plugin, char* text, std::uint32_t capacity);
+    static std::uint32_t consoleRows(const clap_plugin_t* plugin, char* text, std::uint32_t capacity);
     static void onFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
     static void onTimer(const clap_plugin_t* plugin, clap_id timer);
 
     // One block; without inputs (null), a block of a silent input.
     template <typename Sample>
     clap_process_status run(const clap_process_t& process, const Sample* const* inputs, Sample* const* outputs);
+    // The seat's Cha/Bus after a block or flush whose events moved it
+    // (any thread that processes: one relaxed store).
+    void followMode(float before);
+    // The seat's Cha/Bus as get_value reports it (main thread).
+    void publishMode();
+    // The host's track name and colour to the seat (main thread).
+    void readTrackInfo();
 
     static const clap_plugin_audio_ports_t kAudioPorts;
     static const clap_plugin_params_t kParams;
@@ -120,6 +142,9 @@ private:
     static const clap_plugin_latency_t kLatency;
     static const clap_plugin_tail_t kTail;
     static const clap_plugin_remote_controls_t kRemoteControls;
+    static const clap_plugin_track_info_t kTrackInfo;
+    static const velmora_plugin_console_readout_t kConsoleReadout;
+    static const velmora_plugin_console_rows_t kConsoleRows;
     static const clap_plugin_gui_t kGui;
     static const velmora_plugin_meter_readout_t kMeterReadout;
     static const clap_plugin_posix_fd_support_t kPosixFd;
@@ -129,8 +154,14 @@ private:
     const clap_host_t* host_;
     const clap_host_params_t* hostParams_ = nullptr;
     const clap_host_preset_load_t* hostPresetLoad_ = nullptr;
+    const clap_host_track_info_t* hostTrackInfo_ = nullptr;
     const PluginKind& kind_;
+    // The processor's level record, shared with the console (made in init).
+    std::shared_ptr<SignalLevels> levels_;
     EffectProcessor processor_;
+    std::unique_ptr<ConsoleSeat> seat_;
+    // The console-rows extension's level cursors.
+    ConsoleCursors rowsCursors_;
     bool active_ = false;
     // The rate of the last activation, for Smooth's texts (main thread).
     double rate_ = kWordsDefaultRate;

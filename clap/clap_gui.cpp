@@ -29,12 +29,12 @@ const char* editorWindowApi()
 }
 
 ClapGui::ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, const double& rate,
-                 EditQueue& edits, const SignalLevels& levels)
+                 EditQueue& edits, const SignalLevels& levels, ConsoleSeat* seat)
     : host_(host), hostParams_(hostExtension<clap_host_params_t>(host, CLAP_EXT_PARAMS)),
       hostGui_(hostExtension<clap_host_gui_t>(host, CLAP_EXT_GUI)),
       hostTimers_(hostExtension<clap_host_timer_support_t>(host, CLAP_EXT_TIMER_SUPPORT)),
       hostFds_(hostExtension<clap_host_posix_fd_support_t>(host, CLAP_EXT_POSIX_FD_SUPPORT)), values_(values),
-      rate_(rate), edits_(edits), levels_(levels), editor_(layout, *this, kWindowClass)
+      rate_(rate), edits_(edits), seat_(seat), levels_(levels), editor_(layout, *this, kWindowClass)
 {
 }
 
@@ -189,6 +189,9 @@ void ClapGui::send(EditMessage::Kind kind, int control, float value)
     if (control < 0 || control >= static_cast<int>(product::kControlCount))
         return;
     edits_.push(EditMessage{kind, static_cast<std::uint8_t>(control), value});
+    float waiting;
+    if (seat_ && control == static_cast<int>(Control::mode) && edits_.waitingValue(static_cast<std::uint8_t>(control), waiting))
+        seat_->setMode(waiting);
     // The host then processes or flushes, whichever it is doing.
     if (hostParams_ && hostParams_->request_flush)
         hostParams_->request_flush(host_);
@@ -209,6 +212,17 @@ bool ClapGui::readPeaks(editor::SignalPeaks& peaks)
 bool ClapGui::meterReadout(editor::MeterReadout& out) const
 {
     editor_.meterReadout(out);
+    return editor_.isOpen();
+}
+
+std::size_t ClapGui::readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors& cursors)
+{
+    return velmora::readConsole(rows, capacity, cursors);
+}
+
+bool ClapGui::consoleReadout(char* text, std::size_t capacity) const
+{
+    editor_.consoleReadout(text, capacity);
     return editor_.isOpen();
 }
 

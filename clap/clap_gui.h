@@ -11,12 +11,15 @@
 // tells the host with gesture and value events; each edit asks the host for
 // a flush, which it answers with the next process call or a flush. Until
 // then (a host may neither process nor flush a stopped track) the editor
-// shows the edit's value from the queue. Main thread only.
+// shows the edit's value from the queue; a Cha/Bus edit goes to the
+// instance's console seat at once, as get_value reports it. The console
+// view reads the binary's registry. Main thread only.
 
 #include <clap/clap.h>
 
 #include "edit_queue.h"
 #include "editor/editor.h"
+#include "plugin/console_registry.h"
 #include "plugin/signal_levels.h"
 #include "product/parameter_store.h"
 
@@ -28,9 +31,10 @@ const char* editorWindowApi();
 
 class ClapGui final : public editor::EditorHost {
 public:
-    // rate is the instance's (it changes with each activation).
+    // rate is the instance's (it changes with each activation); seat its
+    // place in the console (null: none).
     ClapGui(const clap_host_t* host, editor::Layout layout, const ParameterStore& values, const double& rate,
-            EditQueue& edits, const SignalLevels& levels);
+            EditQueue& edits, const SignalLevels& levels, ConsoleSeat* seat);
     ~ClapGui();
     ClapGui(const ClapGui&) = delete;
     ClapGui& operator=(const ClapGui&) = delete;
@@ -59,9 +63,13 @@ public:
     bool requestResize(int width, int height) override;
     double sampleRate() const override { return rate_; }
     bool readPeaks(editor::SignalPeaks& peaks) override;
+    std::size_t readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors& cursors) override;
+    std::uint64_t consoleSeat() const override { return seat_ ? seat_->id() : 0; }
 
-    // What the meters show; false while the editor is closed.
+    // What the meters and the console view show; false while the editor
+    // is closed.
     bool meterReadout(editor::MeterReadout& out) const;
+    bool consoleReadout(char* text, std::size_t capacity) const;
 
 private:
     void send(EditMessage::Kind kind, int control, float value);
@@ -76,6 +84,7 @@ private:
     const ParameterStore& values_;
     const double& rate_;
     EditQueue& edits_;
+    ConsoleSeat* seat_;
     // The processor's levels, read from here on (only the editor reads).
     LevelReader levels_;
     editor::Editor editor_;

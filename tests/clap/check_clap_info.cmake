@@ -1,7 +1,7 @@
 # Runs clap-info on a Velmora4.clap and checks its JSON report: the two
 # plug-ins with their ids and names, one main port each way with the right
 # channel count, the parameters with names, ranges and defaults, a 16-byte
-# state, latency 0 and tail 0, remote controls offered.
+# state, latency 0 and tail 0, remote controls and track info offered.
 # cmake -DCLAP_INFO=<clap-info> -DPLUGIN=<Velmora4.clap> [-DWINE=<wine>] -P check_clap_info.cmake
 set(plugin "${PLUGIN}")
 if(WINE)
@@ -80,7 +80,7 @@ foreach(index 0 1)
   expect("${id} latency" "${got}" 0)
   string(JSON got GET "${ext}" clap.tail tail)
   expect("${id} tail" "${got}" 0)
-  foreach(offered clap.remote-controls/2 clap.remote-controls.draft/2)
+  foreach(offered clap.remote-controls/2 clap.remote-controls.draft/2 clap.track-info/1 clap.track-info.draft/1)
     string(JSON got GET "${ext}" ${offered} implemented)
     expect("${id} ${offered}" "${got}" ON)
   endforeach()
@@ -89,4 +89,4 @@ endforeach()
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} difference(s) in clap-info's report of ${PLUGIN}")
 endif()
-message(STATUS "clap-info: ${PLUGIN}: 2 plug-ins; ports, parameters, 16-byte state, latency 0, tail 0, remote controls as expected")
+message(STATUS "clap-info: ${PLUGIN}: 2 plug-ins; ports, parameters, 16-byte state, latency 0, tail 0, remote controls, track info as expected")
