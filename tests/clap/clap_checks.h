@@ -35,6 +35,10 @@ void checkProcessing(HostContext& ctx);
 // An input the host leaves out is silence.
 void checkMissingInput(HostContext& ctx);
 void checkNoAllocation(HostContext& ctx);
+// The console the editors read: several instances on hosts' tracks, and
+// hosts' threads making and dropping instances at once.
+void checkConsole(HostContext& ctx);
+void checkConsoleThreads(HostContext& ctx);
 void checkThreads(HostContext& ctx);
 
 }  // namespace clap_checks

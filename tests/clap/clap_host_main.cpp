@@ -46,6 +46,8 @@ int main(int argc, char** argv)
             {"missing_input", group(clap_checks::checkMissingInput)},
             {"no_allocation", group(clap_checks::checkNoAllocation)},
             {"threads", group(clap_checks::checkThreads)},
+            {"console", group(clap_checks::checkConsole)},
+            {"console_threads", group(clap_checks::checkConsoleThreads)},
         },
         std::vector<std::string>(argv + 3, argv + argc));
 }

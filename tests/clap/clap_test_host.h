@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,6 +76,84 @@ inline const clap_host_t& defaultHost()
     static const clap_host_t host = makeHost();
     return host;
 }
+
+// A host that puts the plug-in on a track of its own: clap.track-info
+// (under its id, or only the draft id of older hosts) answers with the
+// track's name and colour, which the test changes between calls to the
+// plug-in's changed(). One instance per host; main thread.
+class TrackHost {
+public:
+    explicit TrackHost(const std::string& name = "", bool draftIdOnly = false)
+        : host_(makeHost()), draftIdOnly_(draftIdOnly)
+    {
+        host_.host_data = this;
+        host_.get_extension = extension;
+        setName(name);
+    }
+    TrackHost(const TrackHost&) = delete;
+    TrackHost& operator=(const TrackHost&) = delete;
+
+    const clap_host_t& host() const { return host_; }
+
+    // Empty: the host tells no name.
+    void setName(const std::string& name)
+    {
+        name_ = name;
+        flags_ = name.empty() ? flags_ & ~std::uint64_t(CLAP_TRACK_INFO_HAS_TRACK_NAME)
+                              : flags_ | CLAP_TRACK_INFO_HAS_TRACK_NAME;
+    }
+    void setColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t alpha = 255)
+    {
+        colour_ = clap_color_t{alpha, r, g, b};
+        flags_ |= CLAP_TRACK_INFO_HAS_TRACK_COLOR;
+    }
+    void clearColour() { flags_ &= ~std::uint64_t(CLAP_TRACK_INFO_HAS_TRACK_COLOR); }
+    // A host that has no track info now (get answers false).
+    void setKnown(bool known) { known_ = known; }
+    int gets() const { return gets_; }
+    int rescans() const { return rescans_; }
+
+private:
+    // Its own params extension, so hosts on several threads share nothing.
+    static const void* extension(const clap_host_t* host, const char* id)
+    {
+        static const clap_host_track_info_t trackInfo = {get};
+        static const clap_host_params_t params = {rescan, hostClear, hostRequestFlush};
+        const TrackHost& self = *static_cast<const TrackHost*>(host->host_data);
+        if (std::strcmp(id, self.draftIdOnly_ ? CLAP_EXT_TRACK_INFO_COMPAT : CLAP_EXT_TRACK_INFO) == 0)
+            return &trackInfo;
+        if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
+            return &params;
+        return nullptr;
+    }
+    static void rescan(const clap_host_t* host, clap_param_rescan_flags)
+    {
+        ++static_cast<TrackHost*>(host->host_data)->rescans_;
+    }
+    static bool get(const clap_host_t* host, clap_track_info_t* info)
+    {
+        TrackHost& self = *static_cast<TrackHost*>(host->host_data);
+        ++self.gets_;
+        if (!self.known_ || !info)
+            return false;
+        std::memset(info, 0, sizeof *info);
+        info->flags = self.flags_;
+        std::snprintf(info->name, sizeof info->name, "%s", self.name_.c_str());
+        info->color = self.colour_;
+        info->audio_channel_count = 2;
+        info->audio_port_type = CLAP_PORT_STEREO;
+        return true;
+    }
+
+    clap_host_t host_;
+    bool draftIdOnly_;
+    bool known_ = true;
+    std::string name_;
+    std::uint64_t flags_ = 0;
+    clap_color_t colour_{};
+    int gets_ = 0;
+    int rescans_ = 0;
+};
 
 // A block's parameter changes, in the order added.
 class EventList {
