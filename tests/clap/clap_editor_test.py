@@ -11,7 +11,9 @@ wheel, a double-click and a typed value (a number or the control's words)
 reach the host as one gesture
 each, with the values the plug-in then has, and the output stream equals a
 fresh instance's that the host gave the same values at the same blocks;
-host automation and a state load redraw the right controls; keys the
+host automation and a state load redraw the right controls; the
+console's row of the instance holds a Cha/Bus edit from the moment it is
+made; keys the
 editor does not use reach the host's window; it scales and resizes; and
 a second instance's editor, repeated opening and closing and a host window
 that goes away leave no stray window. The screenshots land in SHOTS_DIR.
@@ -249,6 +251,27 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check(len(split) == 2 and near(one_gesture(new[:split[0] + 1], SMOOTH)[-1], 0.45) and
               new[split[0] + 1:] == [("gesture_begin", SMOOTH, None), ("gesture_end", SMOOTH, None)],
               "the first drag reached the host by its flush, of the superseded one only its gesture: %s" % new)
+
+        # The console's row of this instance holds a Cha/Bus edit while it
+        # waits, as the plug-in reports it; the applied value after.
+        host.command("processing off")
+        host.command("flushing off")
+        before_mode = value(host, MODE)
+        screen.wheel(*layout.centre(MODE), 2, between=settle)
+        settle()
+        check(near(value(host, MODE), before_mode + 0.02, 1e-5), "the Cha/Bus edit waits")
+
+        def own_row_mode():
+            own = [r.split("|") for r in host.command("rows") if r.split("|")[1:2] == ["*"]]
+            check(len(own) == 1, "one row of this instance: %s" % own)
+            return float(own[0][7])
+        check(near(own_row_mode(), value(host, MODE), 1e-6), "the console row holds the waiting Cha/Bus edit")
+        host.command("flushing on")
+        host.command("processing on")
+        host.command("until ends %d" % (ends() + 2))
+        settle()
+        check(near(own_row_mode(), value(host, MODE), 1e-6), "the console row holds the applied Cha/Bus")
+        new, seen = events_since(host, seen)
 
         # The output equals the same values given by a host at the same blocks.
         compared = host.command("compare")

@@ -48,6 +48,22 @@
 //                          "frames N" shown meanwhile
 //   until typing|not-typing  the editor holds the keyboard (a value field
 //                          is open), or has given it back
+//   until console TEXT     the editor's console readout holds TEXT (one
+//                          line's fields or a part of them, "|" standing
+//                          for the tab between fields); until no-console
+//                          TEXT: holds it no more
+//   console                the open editor's console readout (fields
+//                          between "|"), then "lines N"
+//   rows                   the console's rows as the first instance's
+//                          editor would read them (clap/console_readout.h)
+//   track N RRGGBB|- NAME  instance N's track (0: the one with the editor;
+//                          an empty NAME: none) and its colour; the host
+//                          calls the plug-in's track-info changed()
+//   add stereo|mono MODE RRGGBB|- NAME
+//                          one more instance on a track of its own, Cha/Bus
+//                          at MODE, processing the run's input; prints its N
+//   remove N               destroys instance N (N >= 1)
+//   mode N VALUE           the host sets instance N's Cha/Bus (N >= 1)
 //   quit
 // The Windows build runs under Wine; there the editor's window messages
 // and its own timer drive it and the loop pumps this thread's messages.
@@ -72,6 +88,7 @@
 #include <poll.h>
 #endif
 
+#include "clap/console_readout.h"
 #include "clap/meter_readout.h"
 #include "clap_test_host.h"
 #include "support/editor_parent_window.h"
@@ -154,6 +171,10 @@ struct HostSide {
     std::vector<int> fds;
     clap_id nextTimer = 1;
     int resizeRequests = 0;
+    // The track the host puts the plug-in on (clap.track-info).
+    std::string trackName;
+    bool trackColoured = false;
+    std::uint32_t trackColour = 0;  // 0xRRGGBB
 
     HostSide() : host(clap_test::makeHost())
     {
@@ -212,6 +233,36 @@ public:
         input_ = input;
         amplitude_ = amplitude;
         hz_ = hz;
+    }
+    // The host says the track's name or colour changed.
+    void trackChanged() const
+    {
+        const auto* info =
+            static_cast<const clap_plugin_track_info_t*>(plugin_->get_extension(plugin_, CLAP_EXT_TRACK_INFO));
+        if (info && info->changed)
+            info->changed(plugin_);
+    }
+    // What the console view shows (tab-separated lines), through our own
+    // extensions: the open editor's readout, and the rows it would read.
+    bool consoleReadout(std::string& text) const
+    {
+        const auto* readout = static_cast<const velmora_plugin_console_readout_t*>(
+            plugin_->get_extension(plugin_, VELMORA_EXT_CONSOLE_READOUT));
+        std::vector<char> buffer(16384, '\0');
+        if (!readout || !readout->get || !readout->get(plugin_, buffer.data(), static_cast<std::uint32_t>(buffer.size())))
+            return false;
+        text = buffer.data();
+        return true;
+    }
+    std::string consoleRows() const
+    {
+        const auto* rows = static_cast<const velmora_plugin_console_rows_t*>(
+            plugin_->get_extension(plugin_, VELMORA_EXT_CONSOLE_ROWS));
+        std::vector<char> buffer(16384, '\0');
+        if (!rows || !rows->get)
+            return "";
+        rows->get(plugin_, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+        return buffer.data();
     }
     // The editor's meters through our own extension.
     bool meters(float (&values)[12]) const
@@ -425,6 +476,25 @@ bool unregisterTimer(const clap_host_t* h, clap_id id)
 }
 const clap_host_timer_support_t kTimers = {registerTimer, unregisterTimer};
 
+bool trackInfo(const clap_host_t* h, clap_track_info_t* info)
+{
+    const HostSide& side = HostSide::of(h);
+    if (!info)
+        return false;
+    std::memset(info, 0, sizeof *info);
+    if (!side.trackName.empty())
+        info->flags |= CLAP_TRACK_INFO_HAS_TRACK_NAME;
+    std::snprintf(info->name, sizeof info->name, "%s", side.trackName.c_str());
+    if (side.trackColoured) {
+        info->flags |= CLAP_TRACK_INFO_HAS_TRACK_COLOR;
+        info->color = clap_color_t{255, static_cast<std::uint8_t>(side.trackColour >> 16),
+                                   static_cast<std::uint8_t>(side.trackColour >> 8),
+                                   static_cast<std::uint8_t>(side.trackColour)};
+    }
+    return true;
+}
+const clap_host_track_info_t kTrackInfo = {trackInfo};
+
 const void* HostSide::extension(const clap_host_t*, const char* id)
 {
     if (std::strcmp(id, CLAP_EXT_PARAMS) == 0)
@@ -435,6 +505,8 @@ const void* HostSide::extension(const clap_host_t*, const char* id)
         return &kFds;
     if (std::strcmp(id, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &kTimers;
+    if (std::strcmp(id, CLAP_EXT_TRACK_INFO) == 0)
+        return &kTrackInfo;
     return nullptr;
 }
 
@@ -491,6 +563,16 @@ public:
             std::vector<float> discard;
             second_->processBlock(0, EventList(), ignored, discard);
         }
+        for (auto& extra : extras_)
+            if (extra && extra->plugin->processing()) {
+                EventList events;
+                if (extra->pendingMode >= 0.0)
+                    events.add(0, 0, extra->pendingMode);
+                extra->pendingMode = -1.0;
+                OutputEvents ignored;
+                std::vector<float> discard;
+                extra->plugin->processBlock(block_, events, ignored, discard);
+            }
     }
 
     void run(double seconds)
@@ -759,13 +841,85 @@ public:
         return "streams equal " + std::to_string(out.size()) + " samples " + std::to_string(edits) + " edits";
     }
 
+    // The console: the open editor's readout, and the rows the first
+    // instance's editor would read.
+    bool console(std::string& text) const { return plugin_->consoleReadout(text); }
+    std::string consoleRows() const { return plugin_->consoleRows(); }
+
+    // Instance n's track (0: the first instance's), then the host's call
+    // that it changed.
+    bool setTrack(std::size_t n, const std::string& colour, const std::string& name)
+    {
+        HostSide* side = n == 0 ? &side_ : n <= extras_.size() && extras_[n - 1] ? &extras_[n - 1]->side : nullptr;
+        if (!side || !parseColour(colour, side->trackColoured, side->trackColour))
+            return false;
+        side->trackName = name;
+        side->plugin->trackChanged();
+        return true;
+    }
+
+    // One more instance on a track of its own, activated with Cha/Bus at
+    // mode and processing; its number (0 when it cannot be made).
+    std::size_t add(const std::string& kind, double mode, const std::string& colour, const std::string& name)
+    {
+        const char* id = kind == "mono" ? "com.larkspire.velmora4.mono" : kind == "stereo" ? "com.larkspire.velmora4" : nullptr;
+        std::unique_ptr<Extra> extra(new Extra);
+        if (!id || !parseColour(colour, extra->side.trackColoured, extra->side.trackColour))
+            return 0;
+        extra->side.trackName = name;
+        extra->plugin.reset(new Plugin(library_, id, extra->side));
+        if (!*extra->plugin)
+            return 0;
+        EventList events;
+        events.add(0, 0, mode);
+        OutputEvents ignored;
+        extra->plugin->flush(events, ignored);
+        if (!extra->plugin->activate())
+            return 0;
+        extras_.push_back(std::move(extra));
+        return extras_.size();
+    }
+    bool remove(std::size_t n)
+    {
+        if (n == 0 || n > extras_.size() || !extras_[n - 1])
+            return false;
+        extras_[n - 1].reset();
+        return true;
+    }
+    // At the next block (extras always process).
+    bool setMode(std::size_t n, double mode)
+    {
+        if (n == 0 || n > extras_.size() || !extras_[n - 1])
+            return false;
+        extras_[n - 1]->pendingMode = mode;
+        return true;
+    }
+
     void close()
     {
+        extras_.clear();
         second_.reset();
         plugin_->closeEditor();
     }
 
 private:
+    // An instance with no editor, on a track of its own.
+    struct Extra {
+        HostSide side;
+        std::unique_ptr<Plugin> plugin;
+        double pendingMode = -1.0;
+    };
+
+    static bool parseColour(const std::string& text, bool& coloured, std::uint32_t& rgb)
+    {
+        coloured = text != "-";
+        if (!coloured)
+            return true;
+        char* end = nullptr;
+        rgb = static_cast<std::uint32_t>(std::strtoul(text.c_str(), &end, 16));
+        return text.size() == 6 && end && *end == '\0';
+    }
+
     std::vector<HostSide*> sides()
     {
         std::vector<HostSide*> all{&side_};
@@ -877,6 +1031,8 @@ private:
     std::unique_ptr<Plugin> plugin_;
     HostSide secondSide_;
     std::unique_ptr<Plugin> second_;
+    // Destroyed ones stay as null, so the others keep their numbers.
+    std::vector<std::unique_ptr<Extra>> extras_;
     std::uint64_t block_ = 0;
     std::vector<std::uint64_t> blocksRun_;
     std::vector<float> out_;
@@ -938,11 +1094,22 @@ int main(int argc, char** argv)
                     parsed = static_cast<bool>(in >> a >> b);
                 else if (what == "ends" || what == "keys")
                     parsed = static_cast<bool>(in >> a);
-                else if (what != "settled" && what != "typing" && what != "not-typing")
+                else if (what != "settled" && what != "typing" && what != "not-typing" && what != "console" &&
+                         what != "no-console")
                     parsed = false;
-                std::string within;
+                std::string within, shown;
                 double ms = 60000;
-                if (in >> within && !(within == "within" && in >> ms))
+                if (what == "console" || what == "no-console") {
+                    // The rest of the line, but for a "within MS" at its end.
+                    std::getline(in >> std::ws, shown);
+                    const std::size_t at = shown.rfind(" within ");
+                    if (at != std::string::npos && shown.find_first_not_of("0123456789", at + 8) == std::string::npos) {
+                        ms = std::stod(shown.substr(at + 8));
+                        shown.erase(at);
+                    }
+                    std::replace(shown.begin(), shown.end(), '|', '\t');
+                    parsed = parsed && !shown.empty();
+                } else if (in >> within && !(within == "within" && in >> ms))
                     parsed = false;
                 const double seconds = ms / 1000.0;
                 const std::string wanted = std::to_string(static_cast<long>(a)) + " " + std::to_string(static_cast<long>(b));
@@ -950,6 +1117,13 @@ int main(int argc, char** argv)
                     ok = false, why = "until what?";
                 else if (what == "settled")
                     ok = session.settle(seconds);
+                else if (what == "console" || what == "no-console")
+                    ok = session.runUntil(
+                        [&] {
+                            std::string text;
+                            return session.console(text) && (text.find(shown) != std::string::npos) == (what == "console");
+                        },
+                        seconds);
                 else if (what == "typing" || what == "not-typing")
                     ok = session.runUntil([&] { return session.editorHasKeyboard() == (what == "typing"); }, seconds);
                 else if (what == "size")
@@ -1041,6 +1215,42 @@ int main(int argc, char** argv)
                     session.setInput(kind == "silence" ? Plugin::Input::silence : Plugin::Input::varied, 0.0, 0.0);
                 else
                     ok = false;
+            } else if (command == "console") {
+                std::string text;
+                ok = session.console(text);
+                std::replace(text.begin(), text.end(), '\t', '|');
+                std::printf("%s", text.c_str());
+                std::printf("lines %ld\n", static_cast<long>(std::count(text.begin(), text.end(), '\n')));
+                if (!ok)
+                    why = "no editor open";
+            } else if (command == "rows") {
+                std::string text = session.consoleRows();
+                std::replace(text.begin(), text.end(), '\t', '|');
+                std::printf("%s", text.c_str());
+            } else if (command == "track" || command == "add") {
+                std::size_t n = 0;
+                std::string kind, colour, name;
+                double mode = 0.0;
+                if (command == "track")
+                    ok = static_cast<bool>(in >> n >> colour);
+                else
+                    ok = static_cast<bool>(in >> kind >> mode >> colour);
+                if (ok) {
+                    std::getline(in >> std::ws, name);
+                    if (command == "track")
+                        ok = session.setTrack(n, colour, name);
+                    else if ((n = session.add(kind, mode, colour, name)) != 0)
+                        std::printf("%ld\n", static_cast<long>(n));
+                    else
+                        ok = false;
+                }
+            } else if (command == "remove") {
+                std::size_t n = 0;
+                ok = (in >> n) && session.remove(n);
+            } else if (command == "mode") {
+                std::size_t n = 0;
+                double v = 0.0;
+                ok = (in >> n >> v) && session.setMode(n, v);
             } else if (command == "meters") {
                 std::string text;
                 ok = session.meters(text);
