@@ -1,8 +1,9 @@
 // Reads a bundle's module info as VST 3 hosts do, through the SDK's
 // moduleinfoparser, and checks what it says:
-//   vst3_moduleinfo_check BUNDLE VST2_BINARY VERSION
+//   vst3_moduleinfo_check BUNDLE VST2_BINARY VERSION [--no-editor]
 // Both classes with their names, categories, vendor and version; the
-// processor's snapshots at 100 and 200 %, present in the bundle; and the
+// processor's snapshots at 100 and 200 %, present in the bundle (none for
+// a build without the editor, --no-editor); and the
 // one compatibility entry: the processor replaces the VST 2.4 effect, under
 // the class ID a VST 3 host computes for that effect from the unique ID and
 // name the VST 2.4 binary itself reports. Exit code 0 when every check
@@ -58,11 +59,12 @@ bool fileExists(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vst3_moduleinfo_check BUNDLE VST2_BINARY VERSION\n");
+    if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "--no-editor")) {
+        std::fprintf(stderr, "usage: vst3_moduleinfo_check BUNDLE VST2_BINARY VERSION [--no-editor]\n");
         return 2;
     }
     const std::string bundle = argv[1], version = argv[3];
+    const bool editor = argc == 4;
     std::ifstream file(bundle + "/Contents/Resources/moduleinfo.json", std::ios::binary);
     if (!file) {
         std::fprintf(stderr, "no Contents/Resources/moduleinfo.json in %s\n", bundle.c_str());
@@ -107,8 +109,10 @@ int main(int argc, char** argv)
 
               // The editor's pictures, as the SDK names them, in the bundle.
               REPORT_CHECK(controller->snapshots.empty());
-              REPORT_CHECK(processor->snapshots.size() == 2);
+              REPORT_CHECK(processor->snapshots.size() == (editor ? 2u : 0u));
               for (const double scale : {1.0, 2.0}) {
+                  if (!editor)
+                      break;
                   const std::string path = "Contents/Resources/Snapshots/" + processor->cid +
                                            (scale == 1.0 ? "_snapshot.png" : "_snapshot_2.0x.png");
                   bool listed = false;
