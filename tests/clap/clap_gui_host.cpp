@@ -53,7 +53,7 @@
 //                          for the tab between fields); until no-console
 //                          TEXT: holds it no more
 //   console                the open editor's console readout (fields
-//                          between "|"), then "lines N"
+//                          between "|")
 //   rows                   the console's rows as the first instance's
 //                          editor would read them (clap/console_readout.h)
 //   track N RRGGBB|- NAME  instance N's track (0: the one with the editor;
@@ -1220,7 +1220,6 @@ int main(int argc, char** argv)
                 ok = session.console(text);
                 std::replace(text.begin(), text.end(), '\t', '|');
                 std::printf("%s", text.c_str());
-                std::printf("lines %ld\n", static_cast<long>(std::count(text.begin(), text.end(), '\n')));
                 if (!ok)
                     why = "no editor open";
             } else if (command == "rows") {
