@@ -26,7 +26,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from editor_session import (EditorLayout, HostProgram, TestFailure, check, gestures,  # noqa: E402
                             one_gesture, run_for_both_plugins, wait_for)
-from console_checks import ConsolePage, check_console_page  # noqa: E402
+from console_checks import BACKGROUND as CONSOLE_BACKGROUND, ConsolePage, check_console_page  # noqa: E402
 
 STEREO, MONO = "com.larkspire.velmora4", "com.larkspire.velmora4.mono"
 MODE, SMOOTH, PAN, FADER = 0, 1, 2, 3
@@ -79,6 +79,94 @@ def editor_windows(screen):
     if screen.wine_origins is not None:
         return screen.wine_gl_windows()
     return screen.windows_of_class(WINDOW_CLASS)
+
+
+def console_text(host):
+    """The open editor's console readout, its fields between tabs."""
+    return "\n".join(line.replace("|", "\t") for line in host.command("console"))
+
+
+def console_lines(host):
+    return [line.split("|") for line in host.command("console")]
+
+
+def check_console_of_instances(screen, host, page, settle, layout_name, shots):
+    """Several instances on the host's tracks in the open editor's Console
+    page: names, roles, kinds and levels as the host gives them, this
+    instance marked; a rename, roles moving the finding line in and out,
+    a click on another row changing nothing, an instance destroyed."""
+    screen.click(*page.centre(page.tabs["console"]))
+    host.command("until console view|console")
+    host.command("track 0 E04020 Lead Vox")
+    host.command("set %d 0" % MODE)
+    bass = int(host.command("add mono 1 - Bass Bus")[0])
+    keys = int(host.command("add stereo 0 3060C0 Keys")[0])
+    host.command("until console row|-|Keys|Channel|stereo|")
+    settle()
+
+    def levels_shown(lines):
+        rows = [r for r in lines if r[0] == "row"]
+        return len(rows) == 3 and all(float(db) > -60.0 for r in rows for db in r[5:])
+    wait_for(settle, lambda: levels_shown(console_lines(host)), "every row's meter shows its output")
+    lines = console_lines(host)
+    rows = [r for r in lines if r[0] == "row"]
+    check([r[:5] for r in rows] == [["row", "*", "Lead Vox", "Channel", layout_name],
+                                    ["row", "-", "Bass Bus", "Bus", "mono"],
+                                    ["row", "-", "Keys", "Channel", "stereo"]], "the three rows: %s" % rows)
+    check([len(r) for r in rows] == [7 if layout_name == "stereo" else 6, 6, 7], "a meter per channel: %s" % rows)
+    check(not any(r[0] == "finding" for r in lines), "channels and a bus: no finding: %s" % lines)
+    shot = screen.shot()
+    shot.save_png(os.path.join(shots, "clap_%s_console_three.png" % layout_name), (0, 0) + page.size)
+    meter = shot.region(page.rows[2]["meter"])
+    lit = sum(1 for p in meter if p != CONSOLE_BACKGROUND) / len(meter)
+    check(shot.colours(page.rows[2]["area"]) > 3 and lit > 0.2,
+          "the third row and its meter are drawn (%d colours, %.2f lit)" % (shot.colours(page.rows[2]["area"]), lit))
+
+    # The finding line comes with a role between the ends and goes again.
+    host.command("mode %d 0.5" % keys)
+    host.command("until console row|-|Keys|Dry|stereo")
+    host.command("until console finding|1 instance between the ends")
+    settle()
+    shot = screen.shot()
+    check(shot.colours(page.finding) > 2, "the finding line is drawn")
+    host.command("mode %d 0" % keys)
+    host.command("until no-console finding|")
+    host.command("mode %d 0" % bass)
+    host.command("until console finding|Channels but no instance at the bus end")
+    host.command("mode %d 1" % bass)
+    host.command("until no-console finding|")
+    settle()
+    check(all(p == CONSOLE_BACKGROUND for p in screen.shot().region(page.finding)), "no finding line drawn")
+
+    # A rename from the host.
+    host.command("track %d - Bass Sum" % bass)
+    host.command("until console row|-|Bass Sum|Bus|mono")
+
+    # Clicks, a drag and the wheel on another row change no instance.
+    seen = len(gestures(host.command("events")))
+    before = [r.split("|")[:8] for r in host.command("rows")]
+    for where in (page.rows[1]["role"], page.rows[2]["role"], page.rows[1]["name"]):
+        x, y = page.centre(where)
+        screen.click(x, y)
+        settle()
+        screen.drag(x, y, dx=30, dy=-30, between=settle)
+        screen.wheel(x, y, 2, between=settle)
+    settle()
+    check(gestures(host.command("events"))[seen:] == [], "clicks on other rows send nothing")
+    check([r.split("|")[:8] for r in host.command("rows")] == before, "no instance's role changed")
+    after = [r[:5] for r in console_lines(host) if r[0] == "row"]
+    check(after == [["row", "*", "Lead Vox", "Channel", layout_name], ["row", "-", "Bass Sum", "Bus", "mono"],
+                    ["row", "-", "Keys", "Channel", "stereo"]], "the rows as before: %s" % after)
+
+    # A destroyed instance leaves the list.
+    host.command("remove %d" % keys)
+    host.command("until no-console row|-|Keys")
+    rows = [r[:5] for r in console_lines(host) if r[0] == "row"]
+    check(rows == [["row", "*", "Lead Vox", "Channel", layout_name], ["row", "-", "Bass Sum", "Bus", "mono"]],
+          "two rows left: %s" % rows)
+    host.command("remove %d" % bass)
+    host.command("track 0 - ")
+    host.command("until console row|*|Velmora4 1|")
 
 
 def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
@@ -298,9 +386,15 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
 
         # The Console page: its tab, what it draws, clicks that change
         # nothing, and the Controls page back.
-        check_console_page(screen, host, ConsolePage(tool, *host.opened, layout_name), settle,
-                           lambda shot: drawn(shot, layout),
-                           os.path.join(shots, "clap_%s_console.png" % layout_name))
+        page = ConsolePage(tool, *host.opened, layout_name)
+        alone = check_console_page(screen, host, page, settle, lambda shot: drawn(shot, layout),
+                                   os.path.join(shots, "clap_%s_console.png" % layout_name),
+                                   lambda: console_text(host))
+        check([r[:3] + r[4:5] for r in alone] == [["row", "*", "Velmora4 1", layout_name]],
+              "alone: this instance's row only: %s" % alone)
+        check_console_of_instances(screen, host, page, settle, layout_name, shots)
+        screen.click(*page.centre(page.tabs["controls"]))
+        wait_for(settle, lambda: drawn(screen.shot(), layout), "the controls are drawn again")
 
         # The widest texts stay inside their boxes, at 100 % and at the
         # smallest size.
