@@ -13,8 +13,10 @@ each, with the values the plug-in then has, and the output stream equals a
 fresh instance's that the host gave the same values at the same blocks;
 host automation and a state load redraw the right controls; the
 console's row of the instance holds a Cha/Bus edit from the moment it is
-made; the Console tab shows the console page, where clicks change nothing;
-keys the
+made; the Console tab shows the console page, where clicks change nothing,
+and lists the host's instances on their tracks (names, roles, kinds,
+meters, this one marked), a rename, the finding line as roles change and
+an instance destroyed; keys the
 editor does not use reach the host's window; it scales and resizes; and
 a second instance's editor, repeated opening and closing and a host window
 that goes away leave no stray window. The screenshots land in SHOTS_DIR.
