@@ -388,10 +388,19 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
 
         # The Console page: its tab, what it draws, clicks that change
         # nothing, and the Controls page back.
+        def frames_while_quiet():
+            # Until the main meters have come to rest and the last input's
+            # fast timer has run out: a second without a frame.
+            for _ in range(12):
+                frames = int(host.command("idle 1000")[0].split()[3])
+                if frames <= 0:
+                    break
+            return None if frames < 0 else frames
+
         page = ConsolePage(tool, *host.opened, layout_name)
         alone = check_console_page(screen, host, page, settle, lambda shot: drawn(shot, layout),
                                    os.path.join(shots, "clap_%s_console.png" % layout_name),
-                                   lambda: console_text(host))
+                                   lambda: console_text(host), frames_while_quiet=frames_while_quiet)
         check([r[:3] + r[4:5] for r in alone] == [["row", "*", "Velmora4 1", layout_name]],
               "alone: this instance's row only: %s" % alone)
         check_console_of_instances(screen, host, page, settle, layout_name, shots)
