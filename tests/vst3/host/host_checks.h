@@ -79,5 +79,8 @@ void checkEditorFrameRate(HostContext& ctx);
 void checkEditorMeters(HostContext& ctx);
 void checkRealtime(HostContext& ctx);
 void checkThreads(HostContext& ctx);
+// Last: it makes instances on several threads, which take the module's
+// seed draws in no fixed order.
+void checkConsole(HostContext& ctx);
 
 }  // namespace vst3_host

@@ -99,6 +99,7 @@ int main(int argc, char** argv)
             {"programs", group(vst3_host::checkPrograms)},
             {"realtime", group(vst3_host::checkRealtime)},
             {"threads", group(vst3_host::checkThreads)},
+            {"console", group(vst3_host::checkConsole)},
         },
         std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
 }
