@@ -6,6 +6,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 
+#include "lv2/inline_display_extension.h"
 #include "lv2/lv2_effect.h"
 
 namespace {
@@ -53,9 +54,22 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
 
 const LV2_State_Interface kStateInterface = {save, restore};
 
+Lv2InlineDisplayImageSurface* renderInlineDisplay(LV2_Handle handle, uint32_t maxWidth, uint32_t maxHeight)
+{
+    return effect(handle)->inlineDisplay().render(maxWidth, maxHeight);
+}
+
+const Lv2InlineDisplayInterface kInlineDisplayInterface = {renderInlineDisplay};
+
 const void* extensionData(const char* uri)
 {
-    return uri && std::strcmp(uri, LV2_STATE__interface) == 0 ? &kStateInterface : nullptr;
+    if (!uri)
+        return nullptr;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0)
+        return &kStateInterface;
+    if (std::strcmp(uri, VELMORA_LV2_INLINE_DISPLAY__interface) == 0)
+        return &kInlineDisplayInterface;
+    return nullptr;
 }
 
 const LV2_Descriptor kDescriptors[] = {
