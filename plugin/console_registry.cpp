@@ -13,9 +13,9 @@ namespace velmora {
 struct ConsoleSeat::Member {
     std::uint64_t id = 0;
     unsigned ordinal = 0;  // N of the default name
-    bool mono = false;
     std::atomic<float> mode{0.5f};
     // Under the registry's lock:
+    bool mono = false;
     std::string name;  // the host's, cleaned; empty for the default
     bool hasColour = false;
     std::uint32_t colour = 0;
@@ -142,6 +142,13 @@ void ConsoleSeat::setTrackColour(bool hasColour, std::uint32_t rgb)
     SpinGuard hold(r.lock);
     member_->hasColour = hasColour;
     member_->colour = hasColour ? rgb & 0xFFFFFFu : 0u;
+}
+
+void ConsoleSeat::setMono(bool mono)
+{
+    Registry& r = registry();
+    SpinGuard hold(r.lock);
+    member_->mono = mono;
 }
 
 void ConsoleSeat::setLevels(std::shared_ptr<const SignalLevels> levels)

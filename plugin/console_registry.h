@@ -29,6 +29,9 @@ public:
     // Bytes that are not UTF-8 are replaced, so every reader gets text.
     void setTrackName(std::string_view name);
     void setTrackColour(bool hasColour, std::uint32_t rgb);
+    // For formats whose instance learns its arrangement after it was made
+    // (a VST 3 processor tells its controller).
+    void setMono(bool mono);
     // The processor's level record; null when none is known (yet).
     void setLevels(std::shared_ptr<const SignalLevels> levels);
     // Any thread, the audio thread included: no lock, no allocation.

@@ -14,6 +14,7 @@
 #include "product/parameter_store.h"
 #include "product/product.h"
 #include "state_stream.h"
+#include "utf16_text.h"
 
 namespace velmora {
 namespace vst3 {
@@ -21,6 +22,10 @@ namespace vst3 {
 using namespace Steinberg;
 
 namespace {
+
+// Cha/Bus is the first of the controls.
+static_assert(product::kStereoParameters[0] == Control::mode, "Cha/Bus's parameter ID");
+constexpr Vst::ParamID kChaBusId = 0;
 
 // An ASCII copy of a host's UTF-16 text; false when it holds anything else
 // or does not fit.
@@ -148,7 +153,35 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context)
     }
     addProgramList(programs);
     parameters.addParameter(programs->getParameter());
+
+    // Stereo until the processor tells its arrangement.
+    if (!seat_)
+        seat_ = std::make_unique<ConsoleSeat>(mono_);
+    followMode();
     return kResultOk;
+}
+
+tresult PLUGIN_API Controller::terminate()
+{
+    seat_.reset();
+    return EditControllerEx1::terminate();
+}
+
+tresult PLUGIN_API Controller::queryInterface(const TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, Vst::ChannelContext::IInfoListener::iid, Vst::ChannelContext::IInfoListener)
+    if (FUnknownPrivate::iidEqual(iid, consoleRowsIid())) {
+        addRef();
+        *obj = static_cast<IConsoleRows*>(this);
+        return kResultOk;
+    }
+    return EditControllerEx1::queryInterface(iid, obj);
+}
+
+void Controller::followMode()
+{
+    if (seat_)
+        seat_->setMode(static_cast<float>(getParamNormalized(kChaBusId)));
 }
 
 tresult PLUGIN_API Controller::setComponentState(IBStream* state)
@@ -177,12 +210,15 @@ tresult PLUGIN_API Controller::setParamNormalized(Vst::ParamID tag, Vst::ParamVa
     if (!std::isfinite(value))
         return kResultFalse;
     const tresult result = EditControllerEx1::setParamNormalized(tag, heldNormalized(tag, value));
-    if (result != kResultOk || tag != product::kVst3ProgramId)
+    if (result != kResultOk || tag != product::kVst3ProgramId) {
+        followMode();
         return result;
+    }
     const product::FactoryPreset& preset =
         product::kFactoryPresets[product::factoryPresetIndexOfNormalized(getParamNormalized(tag))];
     for (std::int32_t i = 0; i < product::kStereoParameterCount; ++i)
         EditControllerEx1::setParamNormalized(static_cast<Vst::ParamID>(i), preset.value(product::kStereoParameters[i]));
+    followMode();
     if (componentHandler)
         componentHandler->restartComponent(Vst::kParamValuesChanged);
     return result;
@@ -252,10 +288,42 @@ tresult PLUGIN_API Controller::notify(Vst::IMessage* message)
             process == currentProcessId())
             if (std::shared_ptr<SignalLevels> found = findLevels(static_cast<std::uint64_t>(levels)))
                 levels_ = std::move(found);
+        if (seat_) {
+            seat_->setMono(mono_);
+            seat_->setLevels(levels_);
+        }
         return kResultOk;
     }
     return EditControllerEx1::notify(message);
 }
+
+// Hosts call it on every change of the channel, with all keys or only some.
+tresult PLUGIN_API Controller::setChannelContextInfos(Vst::IAttributeList* list)
+{
+    if (!list)
+        return kInvalidArgument;
+    if (!seat_)
+        return kResultFalse;
+    Vst::String128 name{};
+    if (list->getString(Vst::ChannelContext::kChannelNameKey, name, sizeof name) == kResultTrue)
+        seat_->setTrackName(utf8Of(name, sizeof name / sizeof name[0]));
+    int64 colour = 0;
+    if (list->getInt(Vst::ChannelContext::kChannelColorKey, colour) == kResultTrue) {
+        // ARGB; a transparent colour is none.
+        const auto argb = static_cast<Vst::ChannelContext::ColorSpec>(colour);
+        seat_->setTrackColour(Vst::ChannelContext::GetAlpha(argb) != 0, argb & 0xFFFFFFu);
+    }
+    return kResultTrue;
+}
+
+int32 PLUGIN_API Controller::readConsoleRows(ConsoleRow* rows, int32 capacity)
+{
+    if (!rows || capacity < 0)
+        return 0;
+    return static_cast<int32>(readConsole(rows, static_cast<std::size_t>(capacity), testCursors_));
+}
+
+uint64 PLUGIN_API Controller::consoleSeatId() { return seat_ ? seat_->id() : 0; }
 
 }  // namespace vst3
 }  // namespace velmora

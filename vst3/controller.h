@@ -10,18 +10,24 @@
 
 #include <memory>
 
+#include "console_readout.h"
+#include "plugin/console_registry.h"
 #include "plugin/signal_levels.h"
+#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "product/control_words.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace velmora {
 namespace vst3 {
 
-class Controller final : public Steinberg::Vst::EditControllerEx1 {
+class Controller final : public Steinberg::Vst::EditControllerEx1,
+                         public Steinberg::Vst::ChannelContext::IInfoListener,
+                         public IConsoleRows {
 public:
     static Steinberg::FUnknown* createInstance(void*);
 
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
     Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID tag,
                                                      Steinberg::Vst::ParamValue value) override;
@@ -41,10 +47,24 @@ public:
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 
+    // ChannelContext::IInfoListener: the channel's name and colour; a key
+    // the list leaves out keeps what the host gave before.
+    Steinberg::tresult PLUGIN_API setChannelContextInfos(Steinberg::Vst::IAttributeList* list) override;
+
+    // IConsoleRows
+    Steinberg::int32 PLUGIN_API readConsoleRows(ConsoleRow* rows, Steinberg::int32 capacity) override;
+    Steinberg::uint64 PLUGIN_API consoleSeatId() override;
+
     double sampleRate() const { return rate_; }
+
+    OBJ_METHODS(Controller, EditControllerEx1)
+    REFCOUNT_METHODS(EditControllerEx1)
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
 
 private:
     Steinberg::Vst::ParamValue heldNormalized(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value);
+    // The seat's Cha/Bus follows the controller's.
+    void followMode();
 
     // The processor's arrangement, as it last told it.
     bool mono_ = false;
@@ -53,6 +73,9 @@ private:
     // The rate the processor runs at, as it last told it; Smooth's texts
     // follow it.
     double rate_ = kWordsDefaultRate;
+    // From initialize to terminate.
+    std::unique_ptr<ConsoleSeat> seat_;
+    ConsoleCursors testCursors_;  // IConsoleRows's reader
 };
 
 }  // namespace vst3

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controller.h"
+#include "plugin/console_registry.h"
 #include "product/product.h"
 
 namespace velmora {
@@ -44,6 +45,11 @@ tresult PLUGIN_API EditorView::queryInterface(const TUID iid, void** obj)
     if (FUnknownPrivate::iidEqual(iid, meterReadoutIid())) {
         addRef();
         *obj = static_cast<IMeterReadout*>(this);
+        return kResultOk;
+    }
+    if (FUnknownPrivate::iidEqual(iid, consoleReadoutIid())) {
+        addRef();
+        *obj = static_cast<IConsoleReadout*>(this);
         return kResultOk;
     }
 #if !defined(_WIN32)
@@ -264,6 +270,22 @@ tresult PLUGIN_API EditorView::readMeters(float* values, int32 count)
     float packed[editor::kMeterReadoutValues];
     editor::packMeterReadout(r, packed);
     std::copy(packed, packed + editor::kMeterReadoutValues, values);
+    return kResultOk;
+}
+
+// The console of this binary's instances in the process.
+std::size_t EditorView::readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors& cursors)
+{
+    return velmora::readConsole(rows, capacity, cursors);
+}
+
+std::uint64_t EditorView::consoleSeat() const { return controller_->consoleSeatId(); }
+
+tresult PLUGIN_API EditorView::readConsoleView(char* text, int32 capacity)
+{
+    if (!text || capacity <= 0 || !editor_.isOpen())
+        return kResultFalse;
+    editor_.consoleReadout(text, static_cast<std::size_t>(capacity));
     return kResultOk;
 }
 

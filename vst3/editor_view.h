@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "console_readout.h"
 #include "editor/editor.h"
 #include "meter_readout.h"
 #include "plugin/signal_levels.h"
@@ -38,6 +39,7 @@ class EditorView final : public Steinberg::FObject,
                          public Steinberg::Linux::ITimerHandler,
 #endif
                          public IMeterReadout,
+                         public IConsoleReadout,
                          public editor::EditorHost {
 public:
     // levels: the processor's record, or null where the host never
@@ -78,9 +80,13 @@ public:
     bool requestResize(int width, int height) override;
     double sampleRate() const override;
     bool readPeaks(editor::SignalPeaks& peaks) override;
+    std::size_t readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors& cursors) override;
+    std::uint64_t consoleSeat() const override;
 
     // IMeterReadout
     Steinberg::tresult PLUGIN_API readMeters(float* values, Steinberg::int32 count) override;
+    // IConsoleReadout
+    Steinberg::tresult PLUGIN_API readConsoleView(char* text, Steinberg::int32 capacity) override;
 
     OBJ_METHODS(EditorView, FObject)
     REFCOUNT_METHODS(FObject)

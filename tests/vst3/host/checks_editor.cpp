@@ -8,11 +8,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 // The engine first: the Windows headers define words it uses as names.
 #include "reference_run.h"
+#include "editor/console_summary.h"
+#include "editor/console_view.h"
 #include "editor/editor.h"
 #include "editor/level_meter.h"
 #include "editor/meter_drawing.h"
@@ -20,7 +23,9 @@
 #include "editor_frame.h"
 #include "host_checks.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "public.sdk/source/vst/utility/uid.h"
+#include "vst3/console_readout.h"
 #include "vst3/meter_readout.h"
 
 #if !defined(_WIN32)
@@ -720,6 +725,235 @@ void checkEditorMeters(HostContext& ctx)
         open.close();
         fx.deactivate();
     }
+}
+
+}  // namespace vst3_host
+
+namespace vst3_host {
+
+namespace {
+
+// The view's console readout, through our own interface on it; empty when
+// it cannot be read.
+std::string consoleReadout(IPlugView* view)
+{
+    velmora::vst3::IConsoleReadout* readout = nullptr;
+    if (view->queryInterface(velmora::vst3::consoleReadoutIid(), reinterpret_cast<void**>(&readout)) != kResultOk ||
+        !readout)
+        return {};
+    std::vector<char> text(editor::kConsoleReadoutCapacity);
+    const bool read = readout->readConsoleView(text.data(), static_cast<int32>(text.size())) == kResultOk;
+    readout->release();
+    return read ? std::string(text.data()) : std::string();
+}
+
+// The readout's lines whose first field is kind, each as its fields.
+std::vector<std::vector<std::string>> readoutLines(const std::string& text, const std::string& kind)
+{
+    std::vector<std::vector<std::string>> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::vector<std::string> fields;
+        std::size_t from = at;
+        for (;;) {
+            const std::size_t tab = text.find('\t', from);
+            if (tab == std::string::npos || tab >= end) {
+                fields.push_back(text.substr(from, end - from));
+                break;
+            }
+            fields.push_back(text.substr(from, tab - from));
+            from = tab + 1;
+        }
+        if (!fields.empty() && fields[0] == kind)
+            lines.push_back(fields);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// A channel's name and colour, as a host gives them.
+class ChannelInfo final : public Vst::IAttributeList {
+public:
+    ChannelInfo(std::u16string name, std::int64_t argb) : name_(std::move(name)), colour_(argb) {}
+    VST3_TEST_HOST_OBJECT(Vst::IAttributeList)
+    tresult PLUGIN_API setInt(AttrID, int64) override { return kResultFalse; }
+    tresult PLUGIN_API getInt(AttrID id, int64& value) override
+    {
+        if (std::string(id) != Vst::ChannelContext::kChannelColorKey)
+            return kResultFalse;
+        value = colour_;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
+    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
+    tresult PLUGIN_API setString(AttrID, const Vst::TChar*) override { return kResultFalse; }
+    tresult PLUGIN_API getString(AttrID id, Vst::TChar* string, uint32 sizeInBytes) override
+    {
+        if (std::string(id) != Vst::ChannelContext::kChannelNameKey || sizeInBytes / sizeof(Vst::TChar) <= name_.size())
+            return kResultFalse;
+        std::copy(name_.begin(), name_.end(), string);
+        string[name_.size()] = 0;
+        return kResultTrue;
+    }
+    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
+    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
+
+private:
+    std::u16string name_;
+    std::int64_t colour_;
+};
+
+bool tellChannel(Effect& fx, std::u16string name, std::int64_t argb)
+{
+    auto listener = vst3_test::query<Vst::ChannelContext::IInfoListener>(fx.controller(),
+                                                                         Vst::ChannelContext::IInfoListener_iid);
+    ChannelInfo info(std::move(name), argb);
+    return listener && listener->setChannelContextInfos(&info) == kResultTrue;
+}
+
+// The finding line the view should show for the rows the controller reads.
+std::string expectedFinding(Effect& fx)
+{
+    auto console = vst3_test::query<velmora::vst3::IConsoleRows>(fx.controller(), velmora::vst3::consoleRowsIid());
+    std::vector<velmora::ConsoleRow> rows(velmora::kConsoleRowsMax);
+    const int32 live = console ? console->readConsoleRows(rows.data(), static_cast<int32>(rows.size())) : 0;
+    const std::size_t count = static_cast<std::size_t>(std::min<int32>(live, static_cast<int32>(rows.size())));
+    char text[200];
+    editor::findingText(editor::findConsoleProblem(rows.data(), count), rows.data(), count, text, sizeof text);
+    return text;
+}
+
+// A row as the readout gives it, without its meters: marker, name, role, kind.
+std::string rowText(const std::vector<std::string>& fields)
+{
+    return fields.size() >= 5 ? fields[1] + "|" + fields[2] + "|" + fields[3] + "|" + fields[4] : "?";
+}
+
+}  // namespace
+
+// The Console page of one instance's editor, with three instances in the
+// process (stereo and mono, named and coloured by the host): every row with
+// its name, role, kind and output meter, this one marked, the host's
+// colours in the picture; a rename shows; the finding line follows the
+// roles; a terminated instance's row goes; a click on another row changes
+// no instance.
+void checkEditorConsole(HostContext& ctx)
+{
+    vst3_test::HostApplication host;
+    auto make = [&] { return std::unique_ptr<HostContext::Created>(new HostContext::Created(ctx.create(&host))); };
+    std::unique_ptr<HostContext::Created> drums = make(), bass = make(), bus = make();
+    Effect& fx = drums->effect;
+    if (!REPORT_CHECK(fx.valid() && bass->effect.controller() && bus->effect.controller()))
+        return;
+    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+    REPORT_CHECK(bass->effect.processor()->setBusArrangements(&mono, 1, &mono, 1) == kResultTrue);
+    REPORT_CHECK(tellChannel(fx, u"Drums", 0xFFCC3030) && tellChannel(bass->effect, u"Bass", 0xFF30CC30) &&
+                 tellChannel(bus->effect, u"Mix bus", 0xFF3060CC));
+    bus->effect.controller()->setParamNormalized(0, 1.0);
+    // Drums dry at unity: the output meter reads the input's -6 dBFS.
+    for (Vst::ParamID id : {0u, 2u, 3u})
+        fx.controller()->setParamNormalized(id, id == 3 ? 1.0 : 0.5);
+    vst3_test::ParameterChanges dry;
+    dry.add(0, 0, 0.5);
+    dry.add(2, 0, 0.5);
+    dry.add(3, 0, 1.0);
+    if (!REPORT_CHECK(fx.start(48000.0, Vst::kSample32)))
+        return;
+    fx.flush(&dry);
+
+    OpenEditor open;
+    if (!REPORT_CHECK(open.open(fx.controller())))
+        return;
+    MeterRun run{fx, open, 2, std::pow(10.0, -6.0 / 20.0)};
+    const float w = static_cast<float>(open.width), h = static_cast<float>(open.height);
+    std::string text;
+    // Turns (with blocks playing) until the readout shows what is waited for.
+    const auto until = [&](auto shows, double seconds = 20.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            run.block();
+            open.frame.run(10);
+            text = consoleReadout(open.view.get());
+            if (shows())
+                return true;
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    };
+    const auto rows = [&] { return readoutLines(text, "row"); };
+    const auto findings = [&] { return readoutLines(text, "finding"); };
+    const auto names = [&] {
+        std::string all;
+        for (const auto& row : rows())
+            all += rowText(row) + ";";
+        return all;
+    };
+
+    const editor::Rect tab = editor::tabArea(editor::Page::console, w, h);
+    REPORT_CHECK(settle(open.frame) && pointerTo(open, tab.centreX(), tab.centreY()) && xdotool({"click", "1"}));
+    const std::string three = "*|Drums|Dry|stereo;-|Bass|Channel|mono;-|Mix bus|Bus|stereo;";
+    const auto drumsAtSine = [&] {
+        const auto r = rows();
+        return r.size() == 3 && r[0].size() == 7 && std::fabs(std::atof(r[0][5].c_str()) + 6.0) <= 0.15 &&
+               std::fabs(std::atof(r[0][6].c_str()) + 6.0) <= 0.15;
+    };
+    REPORT_CHECK_MSG(until([&] { return readoutLines(text, "view").size() == 1 && readoutLines(text, "view")[0][1] ==
+                                        "console" && names() == three && drumsAtSine(); }),
+                     text);
+    {
+        const auto r = rows();
+        REPORT_CHECK_MSG(r.size() == 3 && r[1].size() == 6 && r[1][5] == "-60.0" && r[2].size() == 7 &&
+                             r[2][5] == "-60.0" && r[2][6] == "-60.0",
+                         text);
+        const std::string finding = expectedFinding(fx);
+        REPORT_CHECK_MSG(!finding.empty() && findings().size() == 1 && findings()[0][1] == finding, text);
+    }
+    // The host's colours in each row's swatch.
+    const unsigned char colours[3][3] = {{0xCC, 0x30, 0x30}, {0x30, 0xCC, 0x30}, {0x30, 0x60, 0xCC}};
+    const auto swatches = [&](const Picture& p) {
+        for (int slot = 0; slot < 3; ++slot) {
+            const editor::Rect s = editor::consoleCell(editor::ConsoleColumn::swatch, slot, w, h);
+            if (!near(p.at(int(s.centreX()), int(s.centreY())), colours[slot], 8))
+                return false;
+        }
+        return true;
+    };
+    const Picture picture = run.pictureUntil(swatches);
+    REPORT_CHECK(swatches(picture));
+    if (!ctx.outputDir.empty())
+        REPORT_CHECK(picture.write(ctx.outputDir + "/vst3_console.ppm"));
+
+    // A rename from the host; the drums move to the channel end: all is
+    // well, and the finding line goes.
+    REPORT_CHECK(tellChannel(bass->effect, u"Bass DI", 0xFF30CC30));
+    fx.controller()->setParamNormalized(0, 0.0);
+    REPORT_CHECK_MSG(until([&] {
+                         return names() == "*|Drums|Channel|stereo;-|Bass DI|Channel|mono;-|Mix bus|Bus|stereo;" &&
+                                findings().empty();
+                     }),
+                     text);
+    REPORT_CHECK(expectedFinding(fx).empty());
+
+    // The bus instance goes: its row, and a finding for the channels left.
+    bus.reset();
+    REPORT_CHECK_MSG(until([&] {
+                         return names() == "*|Drums|Channel|stereo;-|Bass DI|Channel|mono;" && findings().size() == 1 &&
+                                findings()[0][1] == expectedFinding(fx);
+                     }),
+                     text);
+    REPORT_CHECK(!expectedFinding(fx).empty());
+
+    // A click on the other row's role, and on its name, changes no instance.
+    const double before[2] = {fx.controller()->getParamNormalized(0), bass->effect.controller()->getParamNormalized(0)};
+    for (editor::ConsoleColumn column : {editor::ConsoleColumn::role, editor::ConsoleColumn::name}) {
+        const editor::Rect cell = editor::consoleCell(column, 1, w, h);
+        REPORT_CHECK(pointerTo(open, cell.centreX(), cell.centreY()) && xdotool({"click", "1"}) && settle(open.frame));
+    }
+    REPORT_CHECK(fx.controller()->getParamNormalized(0) == before[0] &&
+                 bass->effect.controller()->getParamNormalized(0) == before[1]);
+    REPORT_CHECK_MSG(until([&] { return names() == "*|Drums|Channel|stereo;-|Bass DI|Channel|mono;"; }), text);
+    open.close();
+    fx.deactivate();
 }
 
 }  // namespace vst3_host

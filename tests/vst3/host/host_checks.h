@@ -78,7 +78,12 @@ void writeEditorSnapshots(HostContext& ctx);
 void checkEditorIdle(HostContext& ctx);
 void checkEditorFrameRate(HostContext& ctx);
 void checkEditorMeters(HostContext& ctx);
+// The Console page with several instances in the process.
+void checkEditorConsole(HostContext& ctx);
 void checkRealtime(HostContext& ctx);
 void checkThreads(HostContext& ctx);
+// Last: it makes instances on several threads, which take the module's
+// seed draws in no fixed order.
+void checkConsole(HostContext& ctx);
 
 }  // namespace vst3_host

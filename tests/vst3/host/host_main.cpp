@@ -82,6 +82,7 @@ int main(int argc, char** argv)
                 {"editor_pair", group(vst3_host::checkEditorPair)},
                 {"editor_mono", group(vst3_host::checkEditorMono)},
                 {"editor_meters", group(vst3_host::checkEditorMeters)},
+                {"editor_console", group(vst3_host::checkEditorConsole)},
                 {"editor_cycles", [&ctx, cycles] { vst3_host::checkEditorCycles(ctx, cycles); }},
             },
             {});
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
             {"programs", group(vst3_host::checkPrograms)},
             {"realtime", group(vst3_host::checkRealtime)},
             {"threads", group(vst3_host::checkThreads)},
+            {"console", group(vst3_host::checkConsole)},
         },
         std::vector<std::string>(argv + std::min(argc, 4), argv + argc));
 }
