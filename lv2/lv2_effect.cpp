@@ -30,8 +30,15 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 Lv2Effect::Lv2Effect(const PluginLayout& layout, double sampleRate, const LV2_Feature* const* features)
-    : layout_(layout), processor_(layout.channelLayout), levelReader_(processor_.levels())
+    : layout_(layout),
+      processor_(layout.channelLayout),
+      levelRecord_(std::make_shared<SignalLevels>()),
+      levelReader_(*levelRecord_),
+      seat_(layout.channels == 1)
 {
+    processor_.publishTo(*levelRecord_);
+    seat_.setLevels(levelRecord_);
+    showMode();
     processor_.setSampleRate(sampleRate);
     // A host's rate may be anything: held in double before the conversion
     // (NaN and rates below a frame a window give one frame).
@@ -117,6 +124,7 @@ void Lv2Effect::run(std::uint32_t frames)
     // Without all audio buffers only the control values can be taken.
     if (frames == 0 || !connected) {
         processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, changes);
+        showMode();
         writeLevels(0);
         return;
     }
@@ -125,6 +133,7 @@ void Lv2Effect::run(std::uint32_t frames)
     else
         processor_.process(inputs_, outputs_, frames, changes);
     ranSinceReset_ = true;
+    showMode();
     writeLevels(frames);
 }
 
@@ -208,6 +217,7 @@ LV2_State_Status Lv2Effect::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     }
     for (std::uint32_t i = 0; i < layout_.controlCount; ++i)
         processor_.parameters().restore(layout_.controls[i], values[i]);
+    showMode();
     return LV2_STATE_SUCCESS;
 }
 
