@@ -6,6 +6,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 
+#include "lv2/console_access.h"
 #include "lv2/lv2_effect.h"
 
 namespace {
@@ -53,9 +54,31 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
 
 const LV2_State_Interface kStateInterface = {save, restore};
 
+std::size_t readConsole(velmora::ConsoleRow* rows, std::size_t capacity, velmora::ConsoleCursors* cursors)
+{
+    if (!cursors || (!rows && capacity > 0))
+        return 0;
+    try {
+        return velmora::readConsole(rows, capacity, *cursors);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint64_t seatOf(LV2_Handle handle) { return handle ? effect(handle)->consoleSeat() : 0; }
+
+const VelmoraLv2ConsoleAccess kConsoleAccess = {sizeof(velmora::ConsoleRow), sizeof(velmora::ConsoleCursors),
+                                                readConsole, seatOf};
+
 const void* extensionData(const char* uri)
 {
-    return uri && std::strcmp(uri, LV2_STATE__interface) == 0 ? &kStateInterface : nullptr;
+    if (!uri)
+        return nullptr;
+    if (std::strcmp(uri, LV2_STATE__interface) == 0)
+        return &kStateInterface;
+    if (std::strcmp(uri, VELMORA_LV2_CONSOLE_ACCESS) == 0)
+        return &kConsoleAccess;
+    return nullptr;
 }
 
 const LV2_Descriptor kDescriptors[] = {
