@@ -155,9 +155,10 @@ std::uintptr_t hostWindow(EditorParentWindow& window, int x = 0, int y = 0, doub
 }
 
 struct OpenUi {
-    OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0)
+    OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0,
+           lv2_test::UiFeatureChoice choice = {})
         : parent(hostWindow(window, x, y, scale)), socketsBefore(socketFds()),
-          ui(world(), urids, layout.uri, parent, scale)
+          ui(world(), urids, layout.uri, parent, scale, choice)
     {
         std::vector<int>& own = uiConnections()[&ui];
         for (int fd : socketFds())
@@ -715,6 +716,67 @@ TEST(Lv2UiLifecycle, TwoUisAtOnceKeepApart)
     mono.ui.portEvent(0, 1.0f);
     settle(mono.ui);
     EXPECT_FALSE(display().picture(mono.ui.widget()) == monoBefore) << "both redraw";
+}
+
+// ---------------------------------------------------------------- console
+
+// The features that give a UI its plug-in instance, as an in-process host
+// gives them.
+lv2_test::UiFeatureChoice belongingTo(lv2_test::Instance& instance, bool data, bool handle)
+{
+    lv2_test::UiFeatureChoice choice;
+    if (data)
+        choice.dataAccess = lilv_instance_get_descriptor(instance.raw());
+    if (handle)
+        choice.instance = lilv_instance_get_handle(instance.raw());
+    return choice;
+}
+
+std::vector<std::string> rowNames(const std::vector<ConsoleRow>& rows)
+{
+    std::vector<std::string> names;
+    for (const ConsoleRow& row : rows)
+        names.emplace_back(row.name);
+    return names;
+}
+
+// The UI reads the plug-in binary's rows through data-access and knows its
+// own through instance-access; without data-access it has no rows, without
+// instance-access no row of its own.
+TEST(Lv2UiConsole, RowsComeThroughDataAccessAndInstanceAccess)
+{
+    UridMap urids;
+    lv2_test::PortedInstance stereo(world(), lv2::kStereoPlugin, 48000.0, urids);
+    lv2_test::PortedInstance mono(world(), lv2::kMonoPlugin, 48000.0, urids);
+    ASSERT_TRUE(stereo.instance() && mono.instance());
+    mono.set(int(Control::mode), 1.0f);
+    mono.instance().run(0);
+    const struct {
+        bool data, handle;
+        std::size_t live;
+        bool ownRow;
+    } cases[] = {{true, true, 2, true}, {true, false, 2, false}, {false, true, 0, false}, {false, false, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.data ? "data-access" : "no data-access") + (c.handle ? ", instance-access" : ""));
+        OpenUi open(lv2::kMonoPlugin, urids, 1.0, 0, 0, belongingTo(mono.instance(), c.data, c.handle));
+        ASSERT_TRUE(open.ui);
+        ConsoleCursors cursors;
+        std::uint64_t seat = 1;
+        std::size_t live = 9;
+        const std::vector<ConsoleRow> rows = open.ui.consoleRows(cursors, seat, &live);
+        EXPECT_EQ(live, c.live);
+        if (c.live == 0) {
+            EXPECT_EQ(seat, 0u);
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rowNames(rows), (std::vector<std::string>{"Velmora4 1", "Velmora4 2"}));
+        EXPECT_FALSE(rows[0].mono);
+        EXPECT_TRUE(rows[1].mono);
+        EXPECT_EQ(rows[0].mode, 0.0f);
+        EXPECT_EQ(rows[1].mode, 1.0f);
+        EXPECT_EQ(seat, c.ownRow ? rows[1].id : 0u);
+    }
 }
 
 TEST(Lv2UiLifecycle, RefusesWithoutAParentOrForAnotherPlugin)
