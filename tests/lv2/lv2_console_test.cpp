@@ -271,7 +271,7 @@ TEST(Lv2Console, InstancesMadeAndCleanedUpOnSeveralThreads)
                 ports[0] = static_cast<float>(block % 3) * 0.5f;
                 d->run(h, 128);
             }
-            ports[0] = 0.5f;
+            ports[0] = 1.0f;
             d->run(h, 128);
             ConsoleRow rows[kConsoleRowsMax];
             ConsoleCursors cursors;
@@ -279,7 +279,7 @@ TEST(Lv2Console, InstancesMadeAndCleanedUpOnSeveralThreads)
             const std::uint64_t own = access->seatOf(h);
             bool found = false;
             for (std::size_t i = 0; i < std::min<std::size_t>(live, kConsoleRowsMax); ++i)
-                found = found || (rows[i].id == own && rows[i].mode == 0.5f);
+                found = found || (rows[i].id == own && rows[i].mode == 1.0f);
             if (!found || own == 0)
                 ownRowsFound = false;
             d->deactivate(h);
