@@ -26,8 +26,10 @@
 
 #include "editor/editor_size.h"
 #include "editor/imgui_pugl_input.h"
+#include "editor/console_view.h"
 #include "editor/level_meter.h"
 #include "editor/panel.h"
+#include "editor/panel_layout.h"
 
 namespace velmora {
 namespace embedded {
@@ -129,9 +131,16 @@ struct Editor::View {
     // New levels, or meters still falling, want a frame. Asked only when a
     // frame may be drawn, so the meters move at the frame rate and a quiet
     // editor (silence, meters at rest) stays quiet.
+    // The console's rows the same way while its page is in front: a row
+    // added, gone, renamed or moved shows within the timer's period.
     void pollMeters(double time)
     {
-        if (frameDue(time) && updateMeters(owner.layout_, owner.host_, panel.meters, time))
+        if (!frameDue(time))
+            return;
+        bool changed = updateMeters(owner.layout_, owner.host_, panel.meters, time);
+        if (panel.page == Page::console && updateConsole(owner.host_, panel.console, time))
+            changed = true;
+        if (changed)
             framesToDraw = std::max(framesToDraw, 1);
     }
     // Something moves, or moved a moment ago: the timer is fast.
@@ -258,6 +267,7 @@ void Editor::View::render(int width, int height)
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     panel.scale = owner.scale_;
+    panel.time = now;
     wantsKeys = drawPanel(owner.layout_, owner.host_, panel, static_cast<float>(width), static_cast<float>(height));
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -601,9 +611,11 @@ void Editor::meterReadout(MeterReadout& out) const
 
 void Editor::consoleReadout(char* text, std::size_t capacity) const
 {
-    // Filled in with the console view.
-    if (capacity > 0)
-        text[0] = '\0';
+    if (capacity == 0)
+        return;
+    text[0] = '\0';
+    if (view_)
+        consoleReadoutText(view_->panel.page == Page::console, view_->panel.console, text, capacity);
 }
 
 void Editor::show()

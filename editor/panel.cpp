@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/console_drawing.h"
 #include "editor/control_text.h"
 #include "editor/meter_drawing.h"
 #include "editor/panel_layout.h"
@@ -297,6 +298,43 @@ void handleResize(const Frame& f, PanelState& state, float width, float height)
         state.resizing = false;
 }
 
+// The tabs: a click brings a page to the front. Leaving the controls ends
+// a drag and leaves a value being typed as it was; the console starts
+// afresh each time it comes to the front.
+void handleTabs(const Frame& f, EditorHost& host, PanelState& state, float width, float height)
+{
+    const struct {
+        Page page;
+        const char* label;
+    } tabs[] = {{Page::controls, "Controls"}, {Page::console, "Console"}};
+    for (const auto& tab : tabs) {
+        const Rect r = tabArea(tab.page, width, height);
+        ImGui::PushID(static_cast<int>(tab.page) + 200);
+        ImGui::SetCursorScreenPos(ImVec2(r.x0, r.y0));
+        ImGui::InvisibleButton("##tab", ImVec2(r.x1 - r.x0, r.y1 - r.y0));
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && state.page != tab.page) {
+            endDrag(host, state);
+            state.typingControl = -1;
+            state.page = tab.page;
+            if (tab.page == Page::console)
+                resetConsole(state.console);
+        }
+        ImGui::PopID();
+    }
+    for (const auto& tab : tabs) {
+        const Rect r = tabArea(tab.page, width, height);
+        const bool front = state.page == tab.page;
+        if (front)
+            f.draw->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), IM_COL32(52, 59, 67, 255), f.size(3.0f));
+        else
+            f.draw->AddRect(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), kGrid, f.size(3.0f), f.size(1.0f));
+        const float s = f.size(12.0f);
+        const ImVec2 extent = f.font->CalcTextSizeA(s, FLT_MAX, 0.0f, tab.label);
+        f.draw->AddText(f.font, s, ImVec2(r.centreX() - extent.x * 0.5f, r.centreY() - extent.y * 0.5f),
+                        front ? kText : kDimText, tab.label);
+    }
+}
+
 }  // namespace
 
 void endDrag(EditorHost& host, PanelState& state)
@@ -339,6 +377,29 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
     const Frame f{ImGui::GetWindowDrawList(), state.font, layoutScale(width, height)};
     f.draw->AddRectFilled(ImVec2(0.0f, 0.0f), ImVec2(width, height), kBackground);
 
+    handleTabs(f, host, state, width, height);
+    f.text(f.size(24.0f), f.size(16.0f), 20.0f, kText, product::kName);
+    if (layout == Layout::Mono)
+        f.text(f.size(116.0f), f.size(20.0f), 14.0f, kDimText, "Mono");
+    drawMeters(f.draw, f.font, f.k, layout, state.meters, width, height);
+    if (state.page == Page::console) {
+        if (!state.console.read)
+            updateConsole(host, state.console, state.time);
+        drawConsole(f.draw, f.font, f.k, state.console, width, height);
+        f.text(f.size(24.0f), f.size(334.0f), 11.0f, kDimText,
+               "Every instance of this plug-in the host runs here; each is changed in its own editor only");
+        handleResize(f, state, width, height);
+        // The controls' values count as shown: coming back draws them anyway.
+        const int* shown;
+        const int count = shownControls(layout, shown);
+        for (int i = 0; i < count; ++i)
+            state.shown[shown[i]] = host.controlValue(shown[i]);
+        state.shownRate = host.sampleRate();
+        ImGui::End();
+        ImGui::PopStyleVar(2);
+        return false;
+    }
+
     const int* shown;
     const int count = shownControls(layout, shown);
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -351,11 +412,7 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
     for (int i = 0; i < count; ++i)
         values[shown[i]] = host.controlValue(shown[i]);
 
-    f.text(f.size(24.0f), f.size(16.0f), 20.0f, kText, product::kName);
-    if (layout == Layout::Mono)
-        f.text(f.size(116.0f), f.size(20.0f), 14.0f, kDimText, "Mono");
     drawCurve(f, state, values[0], width, height);
-    drawMeters(f.draw, f.font, f.k, layout, state.meters, width, height);
     drawModeBar(f, layout, values[0], width, height);
     for (int i = 1; i < count; ++i)
         drawKnob(f, layout, shown[i], values[shown[i]], width, height);

@@ -1,11 +1,13 @@
 #pragma once
 
-// The editor's content, drawn with Dear ImGui in one frame: the transfer
-// curve, Cha/Bus as a bar from channel through dry to bus, knobs for the
-// other controls, each with its value text. Edits go to the host as
-// gestures. The caller has made the editor's ImGui context current and
-// started the frame.
+// The editor's content, drawn with Dear ImGui in one frame: the title,
+// the tabs of its two pages and the meters; on the Controls page the
+// transfer curve, Cha/Bus as a bar from channel through dry to bus, knobs
+// for the other controls, each with its value text (edits go to the host
+// as gestures); on the Console page the host's instances. The caller has
+// made the editor's ImGui context current and started the frame.
 
+#include "editor/console_view.h"
 #include "editor/editor.h"
 #include "editor/level_meter.h"
 #include "editor/transfer_curve.h"
@@ -22,6 +24,10 @@ struct PanelState {
     TransferCurve curve;
     bool curveValid = false;
     MeterState meters;
+    // The page in front: the editor's own, Controls whenever it opens.
+    Page page = Page::controls;
+    ConsoleState console;
+    double time = 0.0;  // the frame's time (the editor's clock), for the console's first read
 
     // A drag under way: its control, the value and pointer where it (or its
     // last change between coarse and fine) started, the last value sent.

@@ -95,6 +95,12 @@ Rect resizeGrip(float width, float height)
     return Rect{width - side, height - side, width, height};
 }
 
+Rect tabArea(Page page, float width, float height)
+{
+    const float x0 = page == Page::controls ? 158.0f : 216.0f;
+    return Rect{x0, 17.0f, x0 + 54.0f, 39.0f}.scaled(layoutScale(width, height));
+}
+
 Rect curveArea(float width, float height) { return Rect{24.0f, 56.0f, 250.0f, 282.0f}.scaled(layoutScale(width, height)); }
 
 }  // namespace editor

@@ -19,6 +19,11 @@ struct Rect {
     Rect scaled(float k) const { return Rect{x0 * k, y0 * k, x1 * k, y1 * k}; }
 };
 
+// The editor's two pages, one in front, chosen by the tabs right of the
+// title.
+enum class Page { controls, console };
+Rect tabArea(Page page, float width, float height);
+
 // The controls a layout shows, in drawing order (product control numbers).
 int shownControls(Layout layout, const int*& controls);
 

@@ -73,11 +73,12 @@ cp -R "$stage/amd64/usr/share/man/man1" "$stage/arm64/usr/share/man/"
 # A part switched off for want of its tools must stop the release, not
 # leave a package without it.
 missing=()
-for file in amd64/usr/bin/velmora4 amd64/usr/lib/vst/Velmora4.so amd64/usr/lib/vst3/Velmora4.vst3 \
+vst3_info=Velmora4.vst3/Contents/Resources/moduleinfo.json
+for file in amd64/usr/bin/velmora4 amd64/usr/lib/vst/Velmora4.so amd64/usr/lib/vst3/$vst3_info \
     amd64/usr/lib/clap/Velmora4.clap amd64/usr/lib/lv2/velmora4.lv2/manifest.ttl amd64/usr/share/man/man1/velmora4.1 \
-    arm64/usr/bin/velmora4 arm64/usr/lib/vst/Velmora4.so arm64/usr/lib/vst3/Velmora4.vst3 \
+    arm64/usr/bin/velmora4 arm64/usr/lib/vst/Velmora4.so arm64/usr/lib/vst3/$vst3_info \
     arm64/usr/lib/clap/Velmora4.clap arm64/usr/lib/lv2/velmora4.lv2/manifest.ttl \
-    windows-build/Velmora464.dll windows-build/Velmora432.dll windows-build/VST3/Velmora4.vst3 \
+    windows-build/Velmora464.dll windows-build/Velmora432.dll windows-build/VST3/$vst3_info \
     windows-build/clap/Velmora4.clap; do
   [ -e "$stage/$file" ] || missing+=("$file")
 done

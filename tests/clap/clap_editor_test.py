@@ -11,7 +11,8 @@ wheel, a double-click and a typed value (a number or the control's words)
 reach the host as one gesture
 each, with the values the plug-in then has, and the output stream equals a
 fresh instance's that the host gave the same values at the same blocks;
-host automation and a state load redraw the right controls; keys the
+host automation and a state load redraw the right controls; the Console
+tab shows the console page, where clicks change nothing; keys the
 editor does not use reach the host's window; it scales and resizes; and
 a second instance's editor, repeated opening and closing and a host window
 that goes away leave no stray window. The screenshots land in SHOTS_DIR.
@@ -23,6 +24,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from editor_session import (EditorLayout, HostProgram, TestFailure, check, gestures,  # noqa: E402
                             one_gesture, run_for_both_plugins, wait_for)
+from console_checks import ConsolePage, check_console_page  # noqa: E402
 
 STEREO, MONO = "com.larkspire.velmora4", "com.larkspire.velmora4.mono"
 MODE, SMOOTH, PAN, FADER = 0, 1, 2, 3
@@ -270,6 +272,12 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
         check(near(value(host, FADER), 0.3, 1e-6), "the state's Fader")
         compared = host.command("compare")
         check(compared and compared[0].startswith("streams equal"), "the streams compare after automation")
+
+        # The Console page: its tab, what it draws, clicks that change
+        # nothing, and the Controls page back.
+        check_console_page(screen, host, ConsolePage(tool, *host.opened, layout_name), settle,
+                           lambda shot: drawn(shot, layout),
+                           os.path.join(shots, "clap_%s_console.png" % layout_name))
 
         # The widest texts stay inside their boxes, at 100 % and at the
         # smallest size.

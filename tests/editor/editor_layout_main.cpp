@@ -6,10 +6,16 @@
 //              grip X0 Y0 X1 Y1
 //              meter M X0 Y0 X1 Y1 (M: 0 in L, 1 in R, 2 out L, 3 out R; mono 0, 2)
 //              over X0 Y0 X1 Y1
+//              tab controls|console X0 Y0 X1 Y1   (a click brings the page to the front)
+//              row N X0 Y0 X1 Y1 name X0 Y0 X1 Y1 role X0 Y0 X1 Y1 meter X0 Y0 X1 Y1
+//                                   (the console's rows on screen, N 0 the top one)
+//              finding X0 Y0 X1 Y1  (the console's line below the rows)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
+#include "editor/console_view.h"
 #include "editor/level_meter.h"
 #include "editor/panel_layout.h"
 
@@ -47,5 +53,20 @@ int main(int argc, char** argv)
     }
     const Rect o = overLamp(width, height);
     std::printf("over %.1f %.1f %.1f %.1f\n", o.x0, o.y0, o.x1, o.y1);
+    for (Page page : {Page::controls, Page::console}) {
+        const Rect t = tabArea(page, width, height);
+        std::printf("tab %s %.1f %.1f %.1f %.1f\n", page == Page::controls ? "controls" : "console", t.x0, t.y0, t.x1,
+                    t.y1);
+    }
+    for (int slot = 0; slot < kConsoleVisibleRows; ++slot) {
+        const Rect r = consoleRowArea(slot, width, height);
+        std::printf("row %d %.1f %.1f %.1f %.1f", slot, r.x0, r.y0, r.x1, r.y1);
+        print("name", consoleCell(ConsoleColumn::name, slot, width, height));
+        print("role", consoleCell(ConsoleColumn::role, slot, width, height));
+        print("meter", consoleCell(ConsoleColumn::meter, slot, width, height));
+        std::printf("\n");
+    }
+    const Rect f = consoleFindingLine(width, height);
+    std::printf("finding %.1f %.1f %.1f %.1f\n", f.x0, f.y0, f.x1, f.y1);
     return 0;
 }

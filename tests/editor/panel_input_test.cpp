@@ -1,13 +1,16 @@
-// The panel's drags without a window: pugl's pointer events through the
+// The panel's input without a window: pugl's pointer events through the
 // editor's input feed into ImGui frames of the panel, as the window would
 // give them. A drag that goes past the window's edge (where the window
 // system reports the pointer leaving, and keeps reporting its motion while
-// the button is held) must follow the pointer's travel and nothing else.
+// the button is held) must follow the pointer's travel and nothing else;
+// the tabs switch pages, and the Console page edits nothing.
 #include <gtest/gtest.h>
 
 #include <imgui.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "editor/imgui_pugl_input.h"
@@ -32,6 +35,15 @@ struct RecordingHost final : EditorHost {
     void endGesture(int) override { ++ends; }
     bool requestResize(int, int) override { return true; }
     double sampleRate() const override { return 48000.0; }
+    // A console of several instances, this one the second.
+    std::vector<ConsoleRow> console;
+    std::size_t readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors&) override
+    {
+        for (std::size_t i = 0; i < console.size() && i < capacity; ++i)
+            rows[i] = console[i];
+        return console.size();
+    }
+    std::uint64_t consoleSeat() const override { return console.size() > 1 ? console[1].id : 0; }
 };
 
 // One editor's ImGui context at 600 x 360, fed through the input feed.
@@ -67,6 +79,15 @@ public:
         e.button.y = y;
         feed(e);
     }
+    void click(float x, float y)
+    {
+        motion(x, y);
+        frame();
+        button(true, x, y);
+        frame();
+        button(false, x, y);
+        frame();
+    }
     void crossing(bool in, double x, double y)
     {
         PuglEvent e{};
@@ -83,7 +104,7 @@ public:
         io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
         io.DeltaTime = 1.0f / 60.0f;
         ImGui::NewFrame();
-        drawPanel(Layout::Stereo, host, panel, static_cast<float>(width), static_cast<float>(height));
+        wantsKeys = drawPanel(Layout::Stereo, host, panel, static_cast<float>(width), static_cast<float>(height));
         ImGui::Render();
         if (panel.wantedWidth > 0) {
             askedWidth = panel.wantedWidth;
@@ -97,6 +118,7 @@ public:
     PointerState pointer;
     int width = 600, height = 360;
     int askedWidth = 0, askedHeight = 0;
+    bool wantsKeys = false;
 
 private:
     ImGuiContext* context_;
@@ -199,6 +221,80 @@ TEST(PanelInput, NoPointerMidDragHoldsSizeAndValue)
     EXPECT_EQ(f.host.ends, 1);
     for (float v : f.host.edits)
         EXPECT_TRUE(v >= 0.5f && v <= 0.7f) << v;
+}
+
+// The tabs bring a page to the front; on the Console page clicks and drags
+// anywhere (where the controls were, on the rows) edit nothing, the wheel
+// scrolls the rows, and the frame's rows are what the readout says.
+TEST(PanelInput, TabsSwitchPagesAndTheConsoleEditsNothing)
+{
+    PanelFrames f;
+    for (int i = 1; i <= kConsoleVisibleRows + 2; ++i) {
+        ConsoleRow row;
+        row.id = static_cast<std::uint64_t>(i);
+        std::snprintf(row.name, sizeof row.name, "Track %d", i);
+        row.mode = i == 1 ? 1.0f : 0.0f;
+        f.host.console.push_back(row);
+    }
+    f.frame();
+    const auto centre = [](const Rect& r) { return ImVec2(r.centreX(), r.centreY()); };
+    const ImVec2 console = centre(tabArea(Page::console, 600.0f, 360.0f));
+    const ImVec2 controls = centre(tabArea(Page::controls, 600.0f, 360.0f));
+
+    // A value being typed is left when the page changes.
+    const ImVec2 value = centre(valueArea(Layout::Stereo, 3, 600.0f, 360.0f));
+    f.click(value.x, value.y);
+    ASSERT_TRUE(f.wantsKeys);
+    f.click(console.x, console.y);
+    EXPECT_EQ(f.panel.page, Page::console);
+    EXPECT_FALSE(f.wantsKeys) << "the keyboard goes back to the host";
+    const std::string drawn = f.panel.console.drawn;
+    EXPECT_EQ(drawn.substr(0, drawn.find('\n')), "row\t-\tTrack 1\tBus\tstereo\t-60.0\t-60.0");
+    EXPECT_NE(drawn.find("row\t*\tTrack 2\t"), std::string::npos) << drawn;
+
+    const float before[4] = {f.host.values[0], f.host.values[1], f.host.values[2], f.host.values[3]};
+    const Rect targets[] = {consoleCell(ConsoleColumn::role, 0, 600.0f, 360.0f),
+                            consoleCell(ConsoleColumn::name, 1, 600.0f, 360.0f),
+                            controlDial(Layout::Stereo, 0, 600.0f, 360.0f),
+                            controlDial(Layout::Stereo, 1, 600.0f, 360.0f),
+                            valueArea(Layout::Stereo, 2, 600.0f, 360.0f)};
+    for (const Rect& r : targets) {
+        f.click(r.centreX(), r.centreY());
+        f.click(r.centreX(), r.centreY());
+        f.motion(r.centreX(), r.centreY());
+        f.button(true, r.centreX(), r.centreY());
+        f.frame();
+        f.motion(r.centreX() + 30.0f, r.centreY() - 30.0f);
+        f.frame();
+        f.button(false, r.centreX() + 30.0f, r.centreY() - 30.0f);
+        f.frame();
+        ImGui::GetIO().AddMouseWheelEvent(0.0f, 1.0f);
+        f.frame();
+    }
+    EXPECT_EQ(f.host.begins, 0);
+    EXPECT_TRUE(f.host.edits.empty());
+    EXPECT_FALSE(f.wantsKeys);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(f.host.values[c], before[c]) << c;
+
+    const Rect row = consoleRowArea(2, 600.0f, 360.0f);
+    f.motion(row.centreX(), row.centreY());
+    ImGui::GetIO().AddMouseWheelEvent(0.0f, -1.0f);
+    f.frame();
+    f.frame();
+    EXPECT_EQ(f.panel.console.scroll, 1) << "the wheel over the rows scrolls them";
+    EXPECT_EQ(f.host.begins, 0);
+
+    f.click(controls.x, controls.y);
+    EXPECT_EQ(f.panel.page, Page::controls);
+    const ImVec2 smooth = centre(controlDial(Layout::Stereo, 1, 600.0f, 360.0f));
+    f.motion(smooth.x, smooth.y);
+    f.frame();
+    ImGui::GetIO().AddMouseWheelEvent(0.0f, 1.0f);
+    f.frame();
+    EXPECT_EQ(f.host.begins, 1) << "the controls work again";
+    f.click(console.x, console.y);
+    EXPECT_EQ(f.panel.console.scroll, 0) << "the console comes back afresh";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "editor_frame.h"
 #include "host_checks.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "public.sdk/source/vst/utility/uid.h"
 #include "vst3/meter_readout.h"
 
 #if !defined(_WIN32)
@@ -424,6 +425,41 @@ void checkEditorCycles(HostContext& ctx, int cycles)
     REPORT_CHECK_MSG(openFileDescriptors() == fdsBefore, "no file descriptor left open");
 #endif
     check_report::report().figures(std::to_string(cycles) + " editors opened and closed");
+}
+
+// The pictures hosts show of the plug-in before loading it: the editor of
+// a fresh instance (default values, not connected, so no levels) at 100 and
+// 200 %, the pointer away from it, each taken once two frames in a row are
+// the same.
+void writeEditorSnapshots(HostContext& ctx)
+{
+    HostContext::Created created = ctx.create();
+    if (!REPORT_CHECK(created.effect.controller()) || !REPORT_CHECK(!ctx.outputDir.empty()))
+        return;
+    const std::string cid = VST3::UID(kProcessorId).toString();
+    REPORT_CHECK(xdotool({"mousemove", "3000", "3000"}));
+    for (const int scale : {1, 2}) {
+        OpenEditor open;
+        if (!REPORT_CHECK(open.open(created.effect.controller())))
+            return;
+        const int width = open.width * scale, height = open.height * scale;
+        if (scale != 1) {
+            Ref<IPlugViewContentScaleSupport> scaling =
+                vst3_test::query<IPlugViewContentScaleSupport>(open.view.get(), IPlugViewContentScaleSupport_iid);
+            if (!REPORT_CHECK(scaling && scaling->setContentScaleFactor(float(scale)) == kResultTrue))
+                return;
+        }
+        Picture before;
+        const bool steady = showsSoon(open, [&](const Picture& p) {
+            const bool same = p.width == width && p.height == height && p.colours() > 50 && p.rgb == before.rgb;
+            before = p;
+            return same;
+        });
+        REPORT_CHECK_MSG(steady, "a steady picture at " + std::to_string(width) + " x " + std::to_string(height));
+        const std::string name = cid + (scale == 1 ? "_snapshot" : "_snapshot_2.0x") + ".ppm";
+        if (steady)
+            REPORT_CHECK(before.write(ctx.outputDir + "/" + name));
+    }
 }
 
 namespace {

@@ -73,6 +73,7 @@ void checkEditor(HostContext& ctx);
 void checkEditorPair(HostContext& ctx);
 void checkEditorMono(HostContext& ctx);
 void checkEditorCycles(HostContext& ctx, int cycles);
+void writeEditorSnapshots(HostContext& ctx);
 // What the open editor costs: idle, and while a value changes all the time.
 void checkEditorIdle(HostContext& ctx);
 void checkEditorFrameRate(HostContext& ctx);

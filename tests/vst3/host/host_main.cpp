@@ -11,7 +11,10 @@
 // DISPLAY), opening and closing the editor CYCLES times, and writes the
 // editor's screenshot into OUTPUT_DIR. --editor-cost [editor_idle|editor_rate]
 // measures what the open editor costs: the process's CPU time while
-// nothing changes, the frames drawn while a value does.
+// nothing changes, the frames drawn while a value does. --snapshots writes
+// the editor of a fresh instance at 100 and 200 % into OUTPUT_DIR, named as
+// the SDK names a class's snapshots (<CID>_snapshot.ppm,
+// <CID>_snapshot_2.0x.ppm), for scripts/vst3-snapshots.sh and its test.
 
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +72,8 @@ int main(int argc, char** argv)
                 {"editor_rate", group(vst3_host::checkEditorFrameRate)},
             },
             std::vector<std::string>(argv + 5, argv + argc));
+    if (argc > 4 && std::strcmp(argv[4], "--snapshots") == 0)
+        return check_report::runChecks({{"editor_snapshots", group(vst3_host::writeEditorSnapshots)}}, {});
     if (argc > 5 && std::strcmp(argv[4], "--editor") == 0) {
         const int cycles = std::atoi(argv[5]);
         return check_report::runChecks(
