@@ -1,30 +1,18 @@
 #pragma once
 
-// The transfer curve the editor plots: what the engine's shaper stage at a
-// mode makes of a held input, drawn from the engine's own functions.
+// The transfer curve the editor plots, under the editor's names: the one
+// the LV2 plug-ins' inline display draws too, so both show the same curve.
+
+#include "plugin/transfer_curve.h"
 
 namespace velmora {
 namespace editor {
 
-// The plotted inputs run over +-kCurveInputLimit: past +-1 to beyond both
-// shapers' clamps (1.1 for the decode, pi/2 for the encode), where the
-// curve turns flat.
-constexpr double kCurveInputLimit = 2.0;
-constexpr int kCurvePoints = 281;
-
-// The stage's output once a held input x has settled: the residual's
-// differences are then zero and the correction gain exactly 1. A NaN mode
-// runs no shaper, as in the engine.
-double heldOutput(double mode, double x);
-
-struct TransferCurve {
-    double mode = 0.0;
-    float input[kCurvePoints] = {};
-    float output[kCurvePoints] = {};
-};
-
-// Inputs evenly spaced from -kCurveInputLimit to +kCurveInputLimit.
-void computeCurve(double mode, TransferCurve& curve);
+using velmora::computeCurve;
+using velmora::heldOutput;
+using velmora::kCurveInputLimit;
+using velmora::kCurvePoints;
+using velmora::TransferCurve;
 
 }  // namespace editor
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <lv2/state/state.h>
 
 #include "lv2/console_access.h"
+#include "lv2/inline_display_extension.h"
 #include "lv2/lv2_effect.h"
 
 namespace {
@@ -54,6 +55,13 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
 
 const LV2_State_Interface kStateInterface = {save, restore};
 
+Lv2InlineDisplayImageSurface* renderInlineDisplay(LV2_Handle handle, uint32_t maxWidth, uint32_t maxHeight)
+{
+    return effect(handle)->inlineDisplay().render(maxWidth, maxHeight);
+}
+
+const Lv2InlineDisplayInterface kInlineDisplayInterface = {renderInlineDisplay};
+
 std::size_t readConsole(velmora::ConsoleRow* rows, std::size_t capacity, velmora::ConsoleCursors* cursors)
 {
     if (!cursors || (!rows && capacity > 0))
@@ -76,6 +84,8 @@ const void* extensionData(const char* uri)
         return nullptr;
     if (std::strcmp(uri, LV2_STATE__interface) == 0)
         return &kStateInterface;
+    if (std::strcmp(uri, VELMORA_LV2_INLINE_DISPLAY__interface) == 0)
+        return &kInlineDisplayInterface;
     if (std::strcmp(uri, VELMORA_LV2_CONSOLE_ACCESS) == 0)
         return &kConsoleAccess;
     return nullptr;

@@ -34,6 +34,7 @@ Lv2Effect::Lv2Effect(const PluginLayout& layout, double sampleRate, const LV2_Fe
       processor_(layout.channelLayout),
       levelRecord_(std::make_shared<SignalLevels>()),
       levelReader_(*levelRecord_),
+      display_(layout.channels, processor_.parameters().get(Control::mode), features),
       seat_(layout.channels == 1)
 {
     processor_.publishTo(*levelRecord_);
@@ -124,8 +125,7 @@ void Lv2Effect::run(std::uint32_t frames)
     // Without all audio buffers only the control values can be taken.
     if (frames == 0 || !connected) {
         processor_.process(static_cast<const float* const*>(nullptr), nullptr, 0, changes);
-        showMode();
-        writeLevels(0);
+        finishRun(0);
         return;
     }
     if (inputsOverwritten(frames))
@@ -133,8 +133,14 @@ void Lv2Effect::run(std::uint32_t frames)
     else
         processor_.process(inputs_, outputs_, frames, changes);
     ranSinceReset_ = true;
+    finishRun(frames);
+}
+
+void Lv2Effect::finishRun(std::uint32_t frames)
+{
     showMode();
     writeLevels(frames);
+    display_.show(processor_.parameters().get(Control::mode), outputDb_);
 }
 
 void Lv2Effect::writeLevels(std::uint32_t frames)
@@ -147,10 +153,15 @@ void Lv2Effect::writeLevels(std::uint32_t frames)
             windowPeak_[channels + c] = std::max(windowPeak_[channels + c], peaks.output[c]);
         }
     for (std::uint32_t i = 0; i < layout_.levelCount(); ++i) {
-        if (!levels_[i])
+        const bool output = i >= channels;
+        if (!levels_[i] && !output)
             continue;
         const float peak = std::max(windowPeak_[i], lastWindowPeak_[i]);
-        *levels_[i] = peak > 0.0f ? std::max(kLevelFloorDb, 20.0f * std::log10(peak)) : kLevelFloorDb;
+        const float db = peak > 0.0f ? std::max(kLevelFloorDb, 20.0f * std::log10(peak)) : kLevelFloorDb;
+        if (levels_[i])
+            *levels_[i] = db;
+        if (output)
+            outputDb_[i - channels] = db;
     }
     windowFrames_ += frames;
     if (windowFrames_ >= windowLength_) {

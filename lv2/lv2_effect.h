@@ -20,6 +20,8 @@
 // - Level ports: every run() writes each the largest peak (dBFS) of the
 //   current and the last complete window of about 1/30 s, so a host or UI
 //   reading one value per run or per screen frame misses no peak.
+// - Inline display (Ardour's mixer strip): every run() hands the picture
+//   the mode and the output levels (lv2/inline_display.h).
 // - State: one atom:Float per control under its own key; a missing key
 //   restores the default, a NaN the default, other values are clamped; a
 //   key of another type or size refuses the whole state and changes
@@ -35,6 +37,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include "lv2/inline_display.h"
 #include "lv2/port_layout.h"
 #include "plugin/console_registry.h"
 #include "plugin/effect_processor.h"
@@ -57,6 +60,7 @@ public:
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
 
+    InlineDisplay& inlineDisplay() { return display_; }
     std::uint64_t consoleSeat() const { return seat_.id(); }
 
 private:
@@ -68,6 +72,7 @@ private:
     void runFromCopy(std::uint32_t frames, EventSource& events);
     bool mapKeys(const LV2_Feature* const* features);
     void writeLevels(std::uint32_t frames);
+    void finishRun(std::uint32_t frames);
     // Lock-free: a relaxed atomic store.
     void showMode() { seat_.setMode(processor_.parameters().get(Control::mode)); }
 
@@ -87,6 +92,9 @@ private:
     float lastWindowPeak_[4] = {};
     std::uint32_t windowFrames_ = 0;
     std::uint32_t windowLength_ = 1;
+    float outputDb_[2] = {kLevelFloorDb, kLevelFloorDb};  // as the level ports show them
+
+    InlineDisplay display_;
 
     LV2_URID keys_[kMaxControls] = {};
     LV2_URID floatType_ = 0;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "lv2/inline_display_extension.h"
 #include "lv2/port_layout.h"
 #include "product/control_words.h"
 #include "product/factory_presets.h"
@@ -28,6 +29,7 @@ namespace product = velmora::product;
 const char* const kPrefixes =
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix idpy: <" VELMORA_LV2_INLINE_DISPLAY_PREFIX "> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
@@ -162,8 +164,8 @@ std::string pluginDescription(const PluginLayout& plugin, bool withUi)
         << "\tdoap:maintainer [\n\t\tfoaf:name " << quoted(product::kVendor) << "\n\t] ;\n"
         << "\tlv2:minorVersion " << product::kLv2MinorVersion << " ;\n"
         << "\tlv2:microVersion " << product::kLv2MicroVersion << " ;\n"
-        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map ;\n"
-        << "\tlv2:extensionData state:interface ;\n";
+        << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , idpy:queue_draw ;\n"
+        << "\tlv2:extensionData state:interface , idpy:interface ;\n";
     if (withUi)
         out << "\tui:ui <" << plugin.uiUri << "> ;\n";
     out << "\tlv2:port [\n";
@@ -182,6 +184,10 @@ std::string pluginDescription(const PluginLayout& plugin, bool withUi)
             levelPort(out, port, plugin.levels[port - plugin.levelPort(0)]);
     }
     out << "\t] .\n";
+    // Ardour's inline display has no schema a validator knows: what its
+    // two names are.
+    out << "\nidpy:queue_draw a lv2:Feature .\n"
+        << "idpy:interface a lv2:ExtensionData .\n";
     if (withUi)
         uiDescription(out, plugin);
     return out.str();

@@ -112,10 +112,16 @@ private:
 class Instance {
 public:
     Instance(const World& world, const char* pluginUri, double rate, UridMap& urids, bool withMap = true)
+        : Instance(world, pluginUri, rate, urids, urids.features(withMap))
+    {
+    }
+    // With a feature list of the host's own.
+    Instance(const World& world, const char* pluginUri, double rate, UridMap& urids,
+             const LV2_Feature* const* features)
         : world_(world), plugin_(world.plugin(pluginUri)), urids_(urids)
     {
         if (plugin_)
-            instance_ = lilv_plugin_instantiate(plugin_, rate, urids.features(withMap));
+            instance_ = lilv_plugin_instantiate(plugin_, rate, features);
     }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;

@@ -4,8 +4,9 @@
 // mono Audio Unit runs it (mono), over block patterns, rates, control
 // changes and aliased buffers; the enable port against the shared
 // processor's bypass; re-activation; 0-frame runs; the state extension,
-// through lilv's session save and directly; and the factory presets as
-// lilv finds and restores them.
+// through lilv's session save and directly; the inline display rendered
+// while the audio thread runs; and the factory presets as lilv finds and
+// restores them.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -21,6 +23,7 @@
 #include <lv2/presets/presets.h>
 
 #include "engine/velmora_engine.h"
+#include "lv2/inline_display_extension.h"
 #include "lv2/port_layout.h"
 #include "lv2_host.h"
 #include "ported_instance.h"
@@ -575,6 +578,60 @@ TEST(Lv2Ports, StateSavedWhileTheAudioThreadRuns)
     }
     EXPECT_TRUE(finite);
     EXPECT_TRUE(inRange);
+}
+
+// Ardour's inline display: the host's GUI thread renders while the audio
+// thread runs with the mode and levels moving and calls queue_draw. Every
+// picture is whole and premultiplied; under ThreadSanitizer nothing races.
+TEST(Lv2Ports, InlineDisplayRendersWhileTheAudioThreadRuns)
+{
+    std::atomic<int> draws{0};
+    Lv2InlineDisplay queueDraw{&draws, [](Lv2InlineDisplayHandle h) { ++*static_cast<std::atomic<int>*>(h); }};
+    const LV2_Feature queueDrawFeature{VELMORA_LV2_INLINE_DISPLAY__queue_draw, &queueDraw};
+    UridMap urids;
+    const LV2_Feature* features[] = {urids.features()[0], &queueDrawFeature, nullptr};
+    Instance instance(world(), lv2::kStereoPlugin.uri, 48000.0, urids, features);
+    ASSERT_TRUE(instance);
+    const auto* display = static_cast<const Lv2InlineDisplayInterface*>(
+        lilv_instance_get_extension_data(instance.raw(), VELMORA_LV2_INLINE_DISPLAY__interface));
+    ASSERT_TRUE(display && display->render);
+    float ports[product::kStereoParameterCount + 1] = {0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    for (std::uint32_t i = 0; i <= lv2::kStereoPlugin.enablePort(); ++i)
+        instance.connect(i, &ports[i]);
+    const Channels in = stereoInput(256, 9);
+    Channels out = in;
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        instance.connect(lv2::kStereoPlugin.inputPort(c), const_cast<float*>(in[c].data()));
+        instance.connect(lv2::kStereoPlugin.outputPort(c), out[c].data());
+    }
+    instance.activate();
+    std::atomic<bool> done{false};
+    auto audio = [&] {
+        for (int run = 0; run < 300; ++run) {
+            ports[int(Control::mode)] = static_cast<float>(run % 7) / 6.0f;
+            ports[int(Control::fader)] = run % 50 < 25 ? 1.0f : 0.0f;
+            instance.run(256);
+        }
+        done = true;
+    };
+    bool whole = true;
+    {
+        velmora_test::Thread thread(audio);
+        int round = 0;
+        do {
+            const std::uint32_t width = round++ % 2 ? 100 : 160;
+            const Lv2InlineDisplayImageSurface* s = display->render(lilv_instance_get_handle(instance.raw()), width, 400);
+            whole = whole && s && s->width == int(width) && s->height > 0 && s->stride >= 4 * s->width;
+            for (int y = 0; whole && y < s->height; ++y)
+                for (int x = 0; x < s->width; ++x) {
+                    std::uint32_t p;
+                    std::memcpy(&p, s->data + y * s->stride + 4 * x, 4);
+                    whole = whole && (p >> 24) == 255;
+                }
+        } while (!done);
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_GT(draws.load(), 50) << "the mode moves at most runs";
 }
 
 // A value of another type or size refuses the whole state: nothing changes.

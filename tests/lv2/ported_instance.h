@@ -28,7 +28,12 @@ inline void PrintTo(Buffers b, std::ostream* os)
 class PortedInstance {
 public:
     PortedInstance(const World& world, const velmora::lv2::PluginLayout& layout, double rate, UridMap& urids)
-        : layout_(layout), instance_(world, layout.uri, rate, urids)
+        : PortedInstance(world, layout, rate, urids, urids.features())
+    {
+    }
+    PortedInstance(const World& world, const velmora::lv2::PluginLayout& layout, double rate, UridMap& urids,
+                   const LV2_Feature* const* features)
+        : layout_(layout), instance_(world, layout.uri, rate, urids, features)
     {
         for (std::uint32_t i = 0; i < layout.controlCount; ++i)
             controls_[i] = velmora::product::describe(layout.controls[i]).defaultValue;

@@ -1,4 +1,4 @@
-#include "editor/transfer_curve.h"
+#include "plugin/transfer_curve.h"
 
 #include "engine/mode_blend.h"
 #include "engine/precision.h"
@@ -6,7 +6,6 @@
 #include "engine/shaper.h"
 
 namespace velmora {
-namespace editor {
 
 namespace {
 
@@ -40,5 +39,4 @@ void computeCurve(double mode, TransferCurve& curve)
     }
 }
 
-}  // namespace editor
 }  // namespace velmora
