@@ -104,6 +104,11 @@ bool updateConsole(EditorHost& host, ConsoleState& state, double now)
     state.count = count;
     state.total = total;
     state.own = own;
+    // The first read shows this instance's row, wherever it is.
+    if (!state.read)
+        for (std::size_t i = 0; i < count; ++i)
+            if (own != 0 && state.rows[i].id == own && i >= static_cast<std::size_t>(kConsoleVisibleRows))
+                state.scroll = static_cast<int>(i) - kConsoleVisibleRows + 1;
     state.read = true;
     state.scroll = std::clamp(state.scroll, 0, maxScroll(state));
     return changed;

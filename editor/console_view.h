@@ -43,7 +43,8 @@ void resetConsole(ConsoleState& state);
 
 // Reads the host's console at time now (seconds) and lets the row meters
 // fall; true when anything the view draws changed (a row added, removed,
-// renamed, recoloured, its role or a meter moving).
+// renamed, recoloured, its role or a meter moving). The first read after
+// resetConsole scrolls this instance's row into view.
 bool updateConsole(EditorHost& host, ConsoleState& state, double now);
 
 // Moves the first row shown by notches (up for positive), held to the rows

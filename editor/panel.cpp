@@ -298,11 +298,12 @@ void handleResize(const Frame& f, PanelState& state, float width, float height)
         state.resizing = false;
 }
 
-// The tabs: a click brings a page to the front. Leaving the controls ends
-// a drag and leaves a value being typed as it was; the console starts
-// afresh each time it comes to the front.
-void handleTabs(const Frame& f, EditorHost& host, PanelState& state, float width, float height)
+// The tabs: the page whose tab was clicked (else the one in front). The
+// frame still draws the page in front, so a value being typed is taken
+// as a click elsewhere takes it, before the page turns.
+Page handleTabs(const Frame& f, const PanelState& state, float width, float height)
 {
+    Page clicked = state.page;
     const struct {
         Page page;
         const char* label;
@@ -312,20 +313,18 @@ void handleTabs(const Frame& f, EditorHost& host, PanelState& state, float width
         ImGui::PushID(static_cast<int>(tab.page) + 200);
         ImGui::SetCursorScreenPos(ImVec2(r.x0, r.y0));
         ImGui::InvisibleButton("##tab", ImVec2(r.x1 - r.x0, r.y1 - r.y0));
-        if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && state.page != tab.page) {
-            endDrag(host, state);
-            state.typingControl = -1;
-            state.page = tab.page;
-            if (tab.page == Page::console)
-                resetConsole(state.console);
-        }
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left))
+            clicked = tab.page;
         ImGui::PopID();
     }
     for (const auto& tab : tabs) {
         const Rect r = tabArea(tab.page, width, height);
         const bool front = state.page == tab.page;
         if (front)
-            f.draw->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), IM_COL32(52, 59, 67, 255), f.size(3.0f));
+            f.draw->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1),
+                                  IM_COL32(ConsoleColours::tabFront[0], ConsoleColours::tabFront[1],
+                                           ConsoleColours::tabFront[2], 255),
+                                  f.size(3.0f));
         else
             f.draw->AddRect(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), kGrid, f.size(3.0f), f.size(1.0f));
         const float s = f.size(12.0f);
@@ -333,6 +332,20 @@ void handleTabs(const Frame& f, EditorHost& host, PanelState& state, float width
         f.draw->AddText(f.font, s, ImVec2(r.centreX() - extent.x * 0.5f, r.centreY() - extent.y * 0.5f),
                         front ? kText : kDimText, tab.label);
     }
+    return clicked;
+}
+
+// After the frame: the page in front turns. Leaving the controls ends a
+// drag and a value being typed; the console starts afresh each time.
+void turnTo(EditorHost& host, PanelState& state, Page page)
+{
+    if (page == state.page)
+        return;
+    endDrag(host, state);
+    state.typingControl = -1;
+    state.page = page;
+    if (page == Page::console)
+        resetConsole(state.console);
 }
 
 }  // namespace
@@ -377,7 +390,7 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
     const Frame f{ImGui::GetWindowDrawList(), state.font, layoutScale(width, height)};
     f.draw->AddRectFilled(ImVec2(0.0f, 0.0f), ImVec2(width, height), kBackground);
 
-    handleTabs(f, host, state, width, height);
+    const Page clicked = handleTabs(f, state, width, height);
     f.text(f.size(24.0f), f.size(16.0f), 20.0f, kText, product::kName);
     if (layout == Layout::Mono)
         f.text(f.size(116.0f), f.size(20.0f), 14.0f, kDimText, "Mono");
@@ -395,6 +408,7 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
         for (int i = 0; i < count; ++i)
             state.shown[shown[i]] = host.controlValue(shown[i]);
         state.shownRate = host.sampleRate();
+        turnTo(host, state, clicked);
         ImGui::End();
         ImGui::PopStyleVar(2);
         return false;
@@ -435,6 +449,7 @@ bool drawPanel(Layout layout, EditorHost& host, PanelState& state, float width, 
     for (int i = 0; i < count; ++i)
         state.shown[shown[i]] = values[shown[i]];
     state.shownRate = host.sampleRate();
+    turnTo(host, state, clicked);
     ImGui::End();
     ImGui::PopStyleVar(2);
     return state.typingControl >= 0;

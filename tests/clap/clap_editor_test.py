@@ -275,9 +275,19 @@ def run_plugin(screen, host_command, tool, shots, plugin, layout_name):
 
         # The Console page: its tab, what it draws, clicks that change
         # nothing, and the Controls page back.
+        def frames_while_quiet():
+            # Until the main meters have come to rest and the last input's
+            # fast timer has run out: a second without a frame.
+            for _ in range(12):
+                frames = int(host.command("idle 1000")[0].split()[3])
+                if frames <= 0:
+                    break
+            return None if frames < 0 else frames
+
         check_console_page(screen, host, ConsolePage(tool, *host.opened, layout_name), settle,
                            lambda shot: drawn(shot, layout),
-                           os.path.join(shots, "clap_%s_console.png" % layout_name))
+                           os.path.join(shots, "clap_%s_console.png" % layout_name),
+                           frames_while_quiet=frames_while_quiet)
 
         # The widest texts stay inside their boxes, at 100 % and at the
         # smallest size.

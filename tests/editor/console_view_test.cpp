@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editor/console_view.h"
@@ -162,6 +163,22 @@ TEST(ConsoleView, ScrollsWithinTheRowsAndCountsThoseNotShown)
     updateConsole(host, state, 0.2);
     EXPECT_EQ(state.scroll, 0);
     EXPECT_EQ(hiddenRows(state), 0u);
+
+    // Coming to the front shows this instance's row, wherever it is.
+    host.rows.clear();
+    for (int i = 1; i <= kConsoleVisibleRows + 3; ++i)
+        host.add(static_cast<std::uint64_t>(i), "T", 0.0f);
+    for (const auto& own : {std::pair<std::uint64_t, int>{3, 0}, {kConsoleVisibleRows + 2, 2},
+                            {kConsoleVisibleRows + 3, 3}}) {
+        host.seat = own.first;
+        state.scroll = 1;
+        resetConsole(state);
+        updateConsole(host, state, 1.0);
+        EXPECT_EQ(state.scroll, own.second) << "own row " << own.first;
+        updateConsole(host, state, 1.1);
+        EXPECT_EQ(state.scroll, own.second) << "then the wheel's, own row " << own.first;
+    }
+    host.seat = 0;
 
     // More live than one read holds.
     host.rows.clear();

@@ -241,13 +241,22 @@ TEST(PanelInput, TabsSwitchPagesAndTheConsoleEditsNothing)
     const ImVec2 console = centre(tabArea(Page::console, 600.0f, 360.0f));
     const ImVec2 controls = centre(tabArea(Page::controls, 600.0f, 360.0f));
 
-    // A value being typed is left when the page changes.
+    // A value being typed is taken, as a click elsewhere takes it, and the
+    // page turns.
     const ImVec2 value = centre(valueArea(Layout::Stereo, 3, 600.0f, 360.0f));
     f.click(value.x, value.y);
     ASSERT_TRUE(f.wantsKeys);
+    f.frame();  // the field takes the keyboard a frame after it opens
+    ImGui::GetIO().AddInputCharactersUTF8("0.25");  // over the text, selected as it opens
+    f.frame();
+    f.frame();
     f.click(console.x, console.y);
     EXPECT_EQ(f.panel.page, Page::console);
     EXPECT_FALSE(f.wantsKeys) << "the keyboard goes back to the host";
+    ASSERT_EQ(f.host.edits, std::vector<float>{0.25f}) << "the typed value is taken";
+    EXPECT_EQ(f.host.begins, 1);
+    f.host.edits.clear();
+    f.host.begins = 0;
     const std::string drawn = f.panel.console.drawn;
     EXPECT_EQ(drawn.substr(0, drawn.find('\n')), "row\t-\tTrack 1\tBus\tstereo\t-60.0\t-60.0");
     EXPECT_NE(drawn.find("row\t*\tTrack 2\t"), std::string::npos) << drawn;

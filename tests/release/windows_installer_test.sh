@@ -9,6 +9,9 @@ source "$(dirname "$0")/release_support.sh"
 setup="$1" version="$2" validator="$3"
 scratch_folder
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# The prefix's server writes its registry files as it goes away: stop it
+# and wait for it before the scratch folder is removed.
+trap 'wineserver -k > /dev/null 2>&1 || true; wineserver -w > /dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The 64-bit registry view, where the installer writes (SetRegView 64).
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velmora4'

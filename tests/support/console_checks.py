@@ -57,12 +57,15 @@ def readout_lines(text):
     return [line.split("\t") for line in text.splitlines() if line]
 
 
-def check_console_page(screen, host, page, settle, controls_drawn, shots_png=None, read=None):
+def check_console_page(screen, host, page, settle, controls_drawn, shots_png=None, read=None, frames_while_quiet=None):
     """From the Controls page: Console in front on a click, its header and
     first row drawn and the knobs gone; a click and a drag on a row's role,
     on the name and where Cha/Bus was change no value and send no gesture;
     Controls back on a click. shots_png: where to save the console's
-    picture. The host speaks editor_session's protocol (events, value)."""
+    picture. frames_while_quiet() (optional) returns the frames the editor
+    draws over a while with nothing changing (None where the host cannot
+    count them): none on a quiet Console page. The host speaks
+    editor_session's protocol (events, value)."""
     values = lambda: [host.command("value %d" % c)[0] for c in (0, 1)]  # noqa: E731
     before_values = values()
     seen = len(gestures(host.command("events")))
@@ -81,6 +84,9 @@ def check_console_page(screen, host, page, settle, controls_drawn, shots_png=Non
     check(not page.in_front(shot, "controls"), "the Controls tab is behind")
     check(shot.colours(page.rows[0]["area"]) > 3, "the first row (or the line saying there is none) is drawn")
     check(all(p == BACKGROUND for p in shot.region(page.dials[1])), "the knobs are not drawn on the Console page")
+    if frames_while_quiet:
+        frames = frames_while_quiet()
+        check(frames is None or frames == 0, "a quiet Console page draws nothing (%s frames)" % frames)
     rows = None
     if read:
         lines = readout_lines(read())
