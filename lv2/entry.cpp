@@ -6,6 +6,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 
+#include "lv2/console_access.h"
 #include "lv2/inline_display_extension.h"
 #include "lv2/lv2_effect.h"
 
@@ -61,6 +62,22 @@ Lv2InlineDisplayImageSurface* renderInlineDisplay(LV2_Handle handle, uint32_t ma
 
 const Lv2InlineDisplayInterface kInlineDisplayInterface = {renderInlineDisplay};
 
+std::size_t readConsole(velmora::ConsoleRow* rows, std::size_t capacity, velmora::ConsoleCursors* cursors)
+{
+    if (!cursors || (!rows && capacity > 0))
+        return 0;
+    try {
+        return velmora::readConsole(rows, capacity, *cursors);
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint64_t seatOf(LV2_Handle handle) { return handle ? effect(handle)->consoleSeat() : 0; }
+
+const VelmoraLv2ConsoleAccess kConsoleAccess = {sizeof(velmora::ConsoleRow), sizeof(velmora::ConsoleCursors),
+                                                readConsole, seatOf};
+
 const void* extensionData(const char* uri)
 {
     if (!uri)
@@ -69,6 +86,8 @@ const void* extensionData(const char* uri)
         return &kStateInterface;
     if (std::strcmp(uri, VELMORA_LV2_INLINE_DISPLAY__interface) == 0)
         return &kInlineDisplayInterface;
+    if (std::strcmp(uri, VELMORA_LV2_CONSOLE_ACCESS) == 0)
+        return &kConsoleAccess;
     return nullptr;
 }
 

@@ -30,9 +30,16 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 }  // namespace
 
 Lv2Effect::Lv2Effect(const PluginLayout& layout, double sampleRate, const LV2_Feature* const* features)
-    : layout_(layout), processor_(layout.channelLayout), levelReader_(processor_.levels()),
-      display_(layout.channels, processor_.parameters().get(Control::mode), features)
+    : layout_(layout),
+      processor_(layout.channelLayout),
+      levelRecord_(std::make_shared<SignalLevels>()),
+      levelReader_(*levelRecord_),
+      display_(layout.channels, processor_.parameters().get(Control::mode), features),
+      seat_(layout.channels == 1)
 {
+    processor_.publishTo(*levelRecord_);
+    seat_.setLevels(levelRecord_);
+    showMode();
     processor_.setSampleRate(sampleRate);
     // A host's rate may be anything: held in double before the conversion
     // (NaN and rates below a frame a window give one frame).
@@ -131,6 +138,7 @@ void Lv2Effect::run(std::uint32_t frames)
 
 void Lv2Effect::finishRun(std::uint32_t frames)
 {
+    showMode();
     writeLevels(frames);
     display_.show(processor_.parameters().get(Control::mode), outputDb_);
 }
@@ -220,6 +228,7 @@ LV2_State_Status Lv2Effect::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     }
     for (std::uint32_t i = 0; i < layout_.controlCount; ++i)
         processor_.parameters().restore(layout_.controls[i], values[i]);
+    showMode();
     return LV2_STATE_SUCCESS;
 }
 

@@ -26,8 +26,12 @@
 //   restores the default, a NaN the default, other values are clamped; a
 //   key of another type or size refuses the whole state and changes
 //   nothing.
+// - Console: the instance holds a seat in this binary's console from
+//   instantiation to cleanup, with the Cha/Bus value the processor has
+//   after each run() and state restore, and its level record.
 
 #include <cstdint>
+#include <memory>
 
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
@@ -35,6 +39,7 @@
 
 #include "lv2/inline_display.h"
 #include "lv2/port_layout.h"
+#include "plugin/console_registry.h"
 #include "plugin/effect_processor.h"
 
 namespace velmora {
@@ -56,6 +61,7 @@ public:
                              const LV2_Feature* const* features);
 
     InlineDisplay& inlineDisplay() { return display_; }
+    std::uint64_t consoleSeat() const { return seat_.id(); }
 
 private:
     static constexpr std::uint32_t kMaxControls = product::kStereoParameterCount;
@@ -67,6 +73,8 @@ private:
     bool mapKeys(const LV2_Feature* const* features);
     void writeLevels(std::uint32_t frames);
     void finishRun(std::uint32_t frames);
+    // Lock-free: a relaxed atomic store.
+    void showMode() { seat_.setMode(processor_.parameters().get(Control::mode)); }
 
     const PluginLayout& layout_;
     EffectProcessor processor_;
@@ -78,6 +86,7 @@ private:
     bool ranSinceReset_ = false;
 
     float* levels_[4] = {};  // the level ports: inputs, then outputs
+    std::shared_ptr<SignalLevels> levelRecord_;  // the processor's, shared with the console
     LevelReader levelReader_;
     float windowPeak_[4] = {};
     float lastWindowPeak_[4] = {};
@@ -91,6 +100,8 @@ private:
     LV2_URID floatType_ = 0;
 
     float copy_[2][kCopyFrames];
+
+    ConsoleSeat seat_;
 };
 
 }  // namespace lv2

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include <lv2/atom/atom.h>
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/parameters/parameters.h>
 
 #include "plugin/control_value.h"
@@ -41,6 +43,16 @@ Lv2Ui::Lv2Ui(const PluginLayout& layout, LV2UI_Write_Function write, LV2UI_Contr
         values_[c] = product::kControls[c].defaultValue;
     hostResize_ = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
     hostTouch_ = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
+    if (const auto* access = static_cast<const LV2_Extension_Data_Feature*>(feature(features, LV2_DATA_ACCESS_URI)))
+        if (access->data_access) {
+            const auto* console =
+                static_cast<const VelmoraLv2ConsoleAccess*>(access->data_access(VELMORA_LV2_CONSOLE_ACCESS));
+            // Records of another build's layout are not read.
+            if (console && console->read && console->seatOf && console->rowSize == sizeof(ConsoleRow) &&
+                console->cursorsSize == sizeof(ConsoleCursors))
+                console_ = console;
+        }
+    instance_ = const_cast<void*>(feature(features, LV2_INSTANCE_ACCESS_URI));
     if (const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map))) {
         scaleFactorKey_ = map->map(map->handle, LV2_UI__scaleFactor);
         floatType_ = map->map(map->handle, LV2_ATOM__Float);
@@ -238,6 +250,13 @@ bool Lv2Ui::readPeaks(editor::SignalPeaks& peaks)
     return true;
 }
 
+std::size_t Lv2Ui::readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors& cursors)
+{
+    return console_ ? console_->read(rows, capacity, &cursors) : 0;
+}
+
+std::uint64_t Lv2Ui::consoleSeat() const { return console_ && instance_ ? console_->seatOf(instance_) : 0; }
+
 bool Lv2Ui::meterReadout(float* values, std::uint32_t count) const
 {
     if (!values || count < editor::kMeterReadoutValues || !editor_.isOpen())
@@ -247,6 +266,14 @@ bool Lv2Ui::meterReadout(float* values, std::uint32_t count) const
     float packed[editor::kMeterReadoutValues];
     editor::packMeterReadout(r, packed);
     std::copy(packed, packed + editor::kMeterReadoutValues, values);
+    return true;
+}
+
+bool Lv2Ui::consoleReadout(char* text, std::uint32_t capacity) const
+{
+    if (!text || capacity == 0 || !editor_.isOpen())
+        return false;
+    editor_.consoleReadout(text, capacity);
     return true;
 }
 

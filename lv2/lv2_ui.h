@@ -18,6 +18,11 @@
 //   ui:scaleFactor option, Smooth's time from the param:sampleRate option
 //   (kWordsDefaultRate without one); later changes of either come through
 //   opts:interface.
+// - Console: the rows come from the plug-in binary through its console
+//   extension (lv2/console_access.h), which the host's data-access feature
+//   hands over; instance-access gives the UI's own instance, whose row is
+//   marked. Without data-access the view has no rows; without
+//   instance-access no row is marked.
 // - Everything runs on the host's UI thread, as LV2 UIs do: the values are
 //   plain floats.
 
@@ -29,6 +34,7 @@
 #include <lv2/urid/urid.h>
 
 #include "editor/editor.h"
+#include "lv2/console_access.h"
 #include "lv2/port_layout.h"
 #include "product/control_words.h"
 #include "product/product.h"
@@ -69,9 +75,13 @@ public:
     bool requestResize(int width, int height) override;
     double sampleRate() const override { return rate_; }
     bool readPeaks(editor::SignalPeaks& peaks) override;
+    std::size_t readConsole(ConsoleRow* rows, std::size_t capacity, ConsoleCursors& cursors) override;
+    std::uint64_t consoleSeat() const override;
 
     // What the meters show (meter_readout.h's layout); false when closed.
     bool meterReadout(float* values, std::uint32_t count) const;
+    // What the console view shows (console_readout.h); false when closed.
+    bool consoleReadout(char* text, std::uint32_t capacity) const;
 
 private:
     // The control port of an editor control, or -1 (Pan on mono).
@@ -88,6 +98,8 @@ private:
     LV2UI_Controller controller_;
     const LV2UI_Resize* hostResize_ = nullptr;
     const LV2UI_Touch* hostTouch_ = nullptr;
+    const VelmoraLv2ConsoleAccess* console_ = nullptr;  // the plug-in binary's, through data-access
+    LV2_Handle instance_ = nullptr;                     // through instance-access
     LV2_URID scaleFactorKey_ = 0;
     LV2_URID floatType_ = 0;
     LV2_URID sampleRateKey_ = 0;

@@ -126,13 +126,16 @@ void levelPort(std::ostream& out, std::uint32_t index, const velmora::lv2::Audio
 
 // The editor: embedded in the host's window (ui:parent is required), told
 // every control port's value and the levels, driven by the host's idle
-// calls.
+// calls. Its console view reads the plug-in binary's instances through
+// data-access and marks its own through instance-access, when given.
 void uiDescription(std::ostream& out, const PluginLayout& plugin)
 {
     out << "\n<" << plugin.uiUri << ">\n"
         << "\ta ui:X11UI ;\n"
         << "\tlv2:requiredFeature ui:parent ;\n"
         << "\tlv2:optionalFeature ui:idleInterface , ui:resize , ui:touch , opts:options , urid:map ;\n"
+        << "\tlv2:optionalFeature <http://lv2plug.in/ns/ext/data-access> , "
+           "<http://lv2plug.in/ns/ext/instance-access> ;\n"
         << "\tlv2:extensionData ui:idleInterface , ui:showInterface , ui:resize , opts:interface ;\n"
         << "\topts:supportedOption ui:scaleFactor , param:sampleRate ;\n"
         << "\tui:portNotification [\n";

@@ -7,6 +7,7 @@
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
+#include "lv2/console_readout.h"
 #include "lv2/lv2_ui.h"
 #include "lv2/meter_readout.h"
 
@@ -66,6 +67,21 @@ int readMeters(LV2UI_Handle handle, float* values, uint32_t count)
 }
 const VelmoraLv2MeterReadout kMeterReadout = {readMeters};
 
+int readConsoleText(LV2UI_Handle handle, char* text, uint32_t capacity)
+{
+    return handle && ui(handle)->consoleReadout(text, capacity) ? 0 : 1;
+}
+std::size_t readConsoleRows(LV2UI_Handle handle, velmora::ConsoleRow* rows, std::size_t capacity,
+                            velmora::ConsoleCursors* cursors, std::uint64_t* seat)
+{
+    if (seat)
+        *seat = handle ? ui(handle)->consoleSeat() : 0;
+    if (!handle || !cursors || (!rows && capacity > 0))
+        return 0;
+    return ui(handle)->readConsole(rows, capacity, *cursors);
+}
+const VelmoraLv2ConsoleReadout kConsoleReadout = {readConsoleText, readConsoleRows};
+
 const void* extensionData(const char* uri)
 {
     if (!uri)
@@ -80,6 +96,8 @@ const void* extensionData(const char* uri)
         return &kOptions;
     if (std::strcmp(uri, VELMORA_LV2_METER_READOUT) == 0)
         return &kMeterReadout;
+    if (std::strcmp(uri, VELMORA_LV2_CONSOLE_READOUT) == 0)
+        return &kConsoleReadout;
     return nullptr;
 }
 

@@ -5,21 +5,27 @@
 // the URI lilv gives, through its lv2ui_descriptor, and instantiated as an
 // embedding host does: ui:parent (a window of the test's own), ui:resize
 // and ui:touch (recorded), ui:idleInterface, urid:map, and the options with
-// ui:scaleFactor. The write function records every port write.
+// ui:scaleFactor; data-access and instance-access when the test gives a
+// plug-in instance. The write function records every port write.
 
 #include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/ui/ui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "lv2/console_readout.h"
 #include "lv2/meter_readout.h"
+#include "editor/editor.h"
 #include "lv2_host.h"
 
 namespace lv2_test {
@@ -60,6 +66,11 @@ struct UiFeatureChoice {
     bool resize = true;
     bool touch = true;
     bool options = true;
+    // The plug-in instance the UI belongs to: data-access hands its
+    // descriptor's extension_data, instance-access its handle; null leaves
+    // the feature out.
+    const LV2_Descriptor* dataAccess = nullptr;
+    LV2_Handle instance = nullptr;
 };
 
 class UiInstance {
@@ -113,6 +124,12 @@ public:
             features_.push_back({LV2_UI__touch, &touch_});
         if (choice.options)
             features_.push_back({LV2_OPTIONS__options, options_});
+        if (choice.dataAccess) {
+            dataAccess_.data_access = choice.dataAccess->extension_data;
+            features_.push_back({LV2_DATA_ACCESS_URI, &dataAccess_});
+        }
+        if (choice.instance)
+            features_.push_back({LV2_INSTANCE_ACCESS_URI, choice.instance});
         for (const LV2_Feature& f : features_)
             featureList_.push_back(&f);
         featureList_.push_back(nullptr);
@@ -154,6 +171,33 @@ public:
         const auto* readout =
             static_cast<const VelmoraLv2MeterReadout*>(descriptor_->extension_data(VELMORA_LV2_METER_READOUT));
         return readout && readout->read && readout->read(handle_, values, 12) == 0;
+    }
+    const VelmoraLv2ConsoleReadout* consoleReadout() const
+    {
+        return static_cast<const VelmoraLv2ConsoleReadout*>(descriptor_->extension_data(VELMORA_LV2_CONSOLE_READOUT));
+    }
+    // What the console view shows (lv2/console_readout.h); "" if it cannot say.
+    std::string consoleText() const
+    {
+        const VelmoraLv2ConsoleReadout* readout = consoleReadout();
+        std::string text(velmora::editor::kConsoleReadoutCapacity, '\0');
+        if (!readout || !readout->text || readout->text(handle_, &text[0], std::uint32_t(text.size())) != 0)
+            return "";
+        text.resize(std::strlen(text.c_str()));
+        return text;
+    }
+    // The rows the UI gives its editor, with its own row's id in seat.
+    std::vector<velmora::ConsoleRow> consoleRows(velmora::ConsoleCursors& cursors, std::uint64_t& seat,
+                                                 std::size_t* live = nullptr) const
+    {
+        std::vector<velmora::ConsoleRow> rows(velmora::kConsoleRowsMax);
+        const VelmoraLv2ConsoleReadout* readout = consoleReadout();
+        seat = 0;
+        const std::size_t count = readout && readout->rows ? readout->rows(handle_, rows.data(), rows.size(), &cursors, &seat) : 0;
+        if (live)
+            *live = count;
+        rows.resize(std::min(count, rows.size()));
+        return rows;
     }
     int show() { return show_ ? show_->show(handle_) : -1; }
     int hide() { return show_ ? show_->hide(handle_) : -1; }
@@ -206,6 +250,7 @@ private:
     LV2UI_Resize resize_{};
     LV2UI_Touch touch_{};
     LV2_Options_Option options_[2]{};
+    LV2_Extension_Data_Feature dataAccess_{};
     std::vector<LV2_Feature> features_;
     std::vector<const LV2_Feature*> featureList_;
     const LV2UI_Idle_Interface* idle_ = nullptr;

@@ -23,11 +23,14 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "editor/console_drawing.h"
+#include "editor/console_view.h"
 #include "editor/editor.h"
 #include "editor/level_meter.h"
 #include "editor/meter_drawing.h"
@@ -155,9 +158,10 @@ std::uintptr_t hostWindow(EditorParentWindow& window, int x = 0, int y = 0, doub
 }
 
 struct OpenUi {
-    OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0)
+    OpenUi(const PluginLayout& layout, UridMap& urids, double scale = 1.0, int x = 0, int y = 0,
+           lv2_test::UiFeatureChoice choice = {})
         : parent(hostWindow(window, x, y, scale)), socketsBefore(socketFds()),
-          ui(world(), urids, layout.uri, parent, scale)
+          ui(world(), urids, layout.uri, parent, scale, choice)
     {
         std::vector<int>& own = uiConnections()[&ui];
         for (int fd : socketFds())
@@ -715,6 +719,322 @@ TEST(Lv2UiLifecycle, TwoUisAtOnceKeepApart)
     mono.ui.portEvent(0, 1.0f);
     settle(mono.ui);
     EXPECT_FALSE(display().picture(mono.ui.widget()) == monoBefore) << "both redraw";
+}
+
+// ---------------------------------------------------------------- console
+
+// The features that give a UI its plug-in instance, as an in-process host
+// gives them.
+lv2_test::UiFeatureChoice belongingTo(lv2_test::Instance& instance, bool data, bool handle)
+{
+    lv2_test::UiFeatureChoice choice;
+    if (data)
+        choice.dataAccess = lilv_instance_get_descriptor(instance.raw());
+    if (handle)
+        choice.instance = lilv_instance_get_handle(instance.raw());
+    return choice;
+}
+
+std::vector<std::string> rowNames(const std::vector<ConsoleRow>& rows)
+{
+    std::vector<std::string> names;
+    for (const ConsoleRow& row : rows)
+        names.emplace_back(row.name);
+    return names;
+}
+
+// The UI reads the plug-in binary's rows through data-access and knows its
+// own through instance-access; without data-access it has no rows, without
+// instance-access no row of its own.
+TEST(Lv2UiConsole, RowsComeThroughDataAccessAndInstanceAccess)
+{
+    UridMap urids;
+    lv2_test::PortedInstance stereo(world(), lv2::kStereoPlugin, 48000.0, urids);
+    lv2_test::PortedInstance mono(world(), lv2::kMonoPlugin, 48000.0, urids);
+    ASSERT_TRUE(stereo.instance() && mono.instance());
+    mono.set(int(Control::mode), 1.0f);
+    mono.instance().run(0);
+    const struct {
+        bool data, handle;
+        std::size_t live;
+        bool ownRow;
+    } cases[] = {{true, true, 2, true}, {true, false, 2, false}, {false, true, 0, false}, {false, false, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.data ? "data-access" : "no data-access") + (c.handle ? ", instance-access" : ""));
+        OpenUi open(lv2::kMonoPlugin, urids, 1.0, 0, 0, belongingTo(mono.instance(), c.data, c.handle));
+        ASSERT_TRUE(open.ui);
+        ConsoleCursors cursors;
+        std::uint64_t seat = 1;
+        std::size_t live = 9;
+        const std::vector<ConsoleRow> rows = open.ui.consoleRows(cursors, seat, &live);
+        EXPECT_EQ(live, c.live);
+        if (c.live == 0) {
+            EXPECT_EQ(seat, 0u);
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rowNames(rows), (std::vector<std::string>{"Velmora4 1", "Velmora4 2"}));
+        EXPECT_FALSE(rows[0].mono);
+        EXPECT_TRUE(rows[1].mono);
+        EXPECT_EQ(rows[0].mode, 0.0f);
+        EXPECT_EQ(rows[1].mode, 1.0f);
+        EXPECT_EQ(seat, c.ownRow ? rows[1].id : 0u);
+    }
+}
+
+// One host track: an instance run with a 1 kHz sine of its own level.
+struct ConsoleTrack {
+    const PluginLayout& layout;
+    lv2_test::PortedInstance plugin;
+    double amplitude;
+    std::vector<std::vector<float>> in, out;
+    float peakDb[2] = {editor::kMeterFloorDb, editor::kMeterFloorDb};  // the output's in the last block
+
+    ConsoleTrack(const PluginLayout& l, UridMap& urids, float mode, double dbfs)
+        : layout(l), plugin(world(), l, 48000.0, urids), amplitude(std::pow(10.0, dbfs / 20.0)),
+          in(l.channels, std::vector<float>(512)), out(in)
+    {
+        plugin.set(int(Control::mode), mode);
+        for (std::uint32_t c = 0; c < layout.channels; ++c) {
+            plugin.instance().connect(layout.inputPort(c), in[c].data());
+            plugin.instance().connect(layout.outputPort(c), out[c].data());
+        }
+    }
+    void run(std::size_t frame)
+    {
+        for (std::uint32_t c = 0; c < layout.channels; ++c)
+            for (std::size_t i = 0; i < 512; ++i)
+                in[c][i] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 1000.0 / 48000.0 * double(frame + i)));
+        plugin.instance().run(512);
+        for (std::uint32_t c = 0; c < layout.channels; ++c) {
+            float peak = 0.0f;
+            for (float v : out[c])
+                peak = std::max(peak, std::fabs(v));
+            peakDb[c] = peak > 0.0f ? 20.0f * std::log10(peak) : editor::kMeterFloorDb;
+        }
+    }
+};
+
+// A row of the console readout (editor/editor.h).
+struct ShownRow {
+    bool own = false;
+    std::string name, role, kind;
+    std::vector<float> db;
+};
+
+struct ShownConsole {
+    std::string view;
+    std::vector<ShownRow> rows;
+    std::string finding;
+};
+
+ShownConsole parseConsole(const std::string& text)
+{
+    ShownConsole shown;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::vector<std::string> fields;
+        for (std::size_t f = at; f <= end;) {
+            std::size_t tab = text.find('\t', f);
+            if (tab == std::string::npos || tab > end)
+                tab = end;
+            fields.push_back(text.substr(f, tab - f));
+            f = tab + 1;
+        }
+        if (fields[0] == "view" && fields.size() == 2) {
+            shown.view = fields[1];
+        } else if (fields[0] == "row" && fields.size() >= 6) {
+            ShownRow row;
+            row.own = fields[1] == "*";
+            row.name = fields[2];
+            row.role = fields[3];
+            row.kind = fields[4];
+            for (std::size_t f = 5; f < fields.size(); ++f)
+                row.db.push_back(std::strtof(fields[f].c_str(), nullptr));
+            shown.rows.push_back(row);
+        } else if (fields[0] == "finding" && fields.size() == 2) {
+            shown.finding = fields[1];
+        }
+        at = end + 1;
+    }
+    return shown;
+}
+
+// Several tracks running while one UI is open, as in a host's session.
+struct ConsoleDesk {
+    std::vector<std::unique_ptr<ConsoleTrack>> tracks;
+    std::size_t frame = 0;
+
+    void turn(UiInstance& ui)
+    {
+        for (auto& track : tracks)
+            track->run(frame);
+        frame += 512;
+        ui.idle();
+        XSync(display().raw(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Turns until the UI's console view shows what is asked, or some
+    // seconds pass; what it showed last.
+    template <typename Condition>
+    ShownConsole until(UiInstance& ui, Condition condition, double seconds = 20.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        ShownConsole shown;
+        do {
+            turn(ui);
+            shown = parseConsole(ui.consoleText());
+            if (condition(shown))
+                return shown;
+        } while (std::chrono::steady_clock::now() < end);
+        return shown;
+    }
+    // Each row's meters read its track's output level, to 0.3 dB.
+    bool metersRead(const ShownConsole& shown) const
+    {
+        if (shown.rows.size() != tracks.size())
+            return false;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (shown.rows[i].db.size() != tracks[i]->layout.channels)
+                return false;
+            for (std::uint32_t c = 0; c < tracks[i]->layout.channels; ++c)
+                if (!(std::fabs(shown.rows[i].db[c] - tracks[i]->peakDb[c]) <= 0.3f))
+                    return false;
+        }
+        return true;
+    }
+};
+
+void clickAt(UiInstance& ui, const editor::Rect& r)
+{
+    const lv2_test::Geometry g = display().geometry(ui.widget());
+    ASSERT_TRUE(lv2_test::xdotool("mousemove " + std::to_string(g.rootX + int(r.centreX())) + " " +
+                                  std::to_string(g.rootY + int(r.centreY()))));
+    settle(ui);
+    ASSERT_TRUE(lv2_test::xdotool("click 1"));
+}
+
+// Three tracks (two at the channel end, stereo and mono, one at the bus
+// end) and the mono one's UI, its Console page in front: every instance's
+// row with its default name, role, kind and output level, the UI's own
+// marked; clicks on another row change nothing; the finding line comes
+// and goes as the ports move the roles; a cleaned-up instance's row goes.
+TEST(Lv2UiConsole, TheConsolePageListsTheInstancesAsTheyRun)
+{
+    UridMap urids;
+    ConsoleDesk desk;
+    desk.tracks.push_back(std::make_unique<ConsoleTrack>(lv2::kStereoPlugin, urids, 0.0f, -6.0));
+    desk.tracks.push_back(std::make_unique<ConsoleTrack>(lv2::kMonoPlugin, urids, 0.0f, -12.0));
+    desk.tracks.push_back(std::make_unique<ConsoleTrack>(lv2::kStereoPlugin, urids, 1.0f, -20.0));
+    ConsoleTrack& own = *desk.tracks[1];
+    OpenUi open(lv2::kMonoPlugin, urids, 1.0, 0, 0, belongingTo(own.plugin.instance(), true, true));
+    ASSERT_TRUE(open.ui);
+    UiInstance& ui = open.ui;
+    pointerAway();
+    EXPECT_EQ(parseConsole(ui.consoleText()).view, "controls");
+
+    const lv2_test::Geometry g = display().geometry(ui.widget());
+    const float w = float(g.width), h = float(g.height);
+    clickAt(ui, editor::tabArea(editor::Page::console, w, h));
+    pointerAway();
+    ShownConsole shown = desk.until(ui, [&](const ShownConsole& s) { return s.view == "console" && desk.metersRead(s); });
+    ASSERT_EQ(shown.view, "console");
+    ASSERT_EQ(shown.rows.size(), 3u);
+    const struct {
+        const char* name;
+        const char* role;
+        const char* kind;
+        bool own;
+    } want[] = {{"Velmora4 1", "Channel", "stereo", false},
+                {"Velmora4 2", "Channel", "mono", true},
+                {"Velmora4 3", "Bus", "stereo", false}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown.rows[i].name, want[i].name);
+        EXPECT_EQ(shown.rows[i].role, want[i].role);
+        EXPECT_EQ(shown.rows[i].kind, want[i].kind);
+        EXPECT_EQ(shown.rows[i].own, want[i].own);
+    }
+    EXPECT_TRUE(desk.metersRead(shown)) << ui.consoleText();
+    EXPECT_EQ(shown.finding, "") << "a whole console: channels and one bus";
+    // The own row's band, drawn between its words (and on no other row).
+    const Picture picture = display().picture(ui.widget());
+    savePicture(picture, "console_mono");
+    const std::uint32_t band = std::uint32_t(editor::ConsoleColours::ownRow[0]) << 16 |
+                               std::uint32_t(editor::ConsoleColours::ownRow[1]) << 8 |
+                               editor::ConsoleColours::ownRow[2];
+    for (int slot = 0; slot < 3; ++slot) {
+        const editor::Rect name = editor::consoleCell(editor::ConsoleColumn::name, slot, w, h);
+        const editor::Rect role = editor::consoleCell(editor::ConsoleColumn::role, slot, w, h);
+        const int x = int((name.x1 + role.x0) / 2.0f);
+        EXPECT_EQ(picture.at(x, int(name.centreY())) == band, slot == 1) << "row " << slot;
+    }
+
+    // Clicks, a drag and the wheel on another row's role and name write no port.
+    for (editor::ConsoleColumn column : {editor::ConsoleColumn::role, editor::ConsoleColumn::name}) {
+        const editor::Rect cell = editor::consoleCell(column, 0, w, h);
+        clickAt(ui, cell);
+        settle(ui);
+        drag(ui, cell, 40, -30);
+    }
+    shown = desk.until(ui, [](const ShownConsole&) { return false; }, 0.3);
+    EXPECT_TRUE(ui.record.writes.empty()) << ui.record.writes.size() << " port writes";
+    EXPECT_TRUE(ui.record.touches.empty());
+    EXPECT_EQ(shown.view, "console");
+    ASSERT_EQ(shown.rows.size(), 3u);
+    EXPECT_EQ(shown.rows[0].role, "Channel");
+
+    // The roles follow the ports; the finding line with them.
+    const auto rolesAre = [](std::vector<std::string> roles) {
+        return [roles](const ShownConsole& s) {
+            if (s.rows.size() != roles.size())
+                return false;
+            for (std::size_t i = 0; i < roles.size(); ++i)
+                if (s.rows[i].role != roles[i])
+                    return false;
+            return true;
+        };
+    };
+    desk.tracks[2]->plugin.set(int(Control::mode), 0.5f);
+    shown = desk.until(ui, rolesAre({"Channel", "Channel", "Dry"}));
+    EXPECT_EQ(shown.finding, "Channels but no instance at the bus end: put one on the sum, at Bus.");
+    desk.tracks[2]->plugin.set(int(Control::mode), 1.0f);
+    desk.tracks[0]->plugin.set(int(Control::mode), 0.5f);
+    shown = desk.until(ui, rolesAre({"Dry", "Channel", "Bus"}));
+    EXPECT_EQ(shown.finding, "1 instance between the ends: set it to Channel or Bus.");
+    desk.tracks[0]->plugin.set(int(Control::mode), 0.0f);
+    shown = desk.until(ui, rolesAre({"Channel", "Channel", "Bus"}));
+    EXPECT_EQ(shown.finding, "");
+
+    // The bus instance cleaned up: its row goes, the sum has no bus end.
+    desk.tracks.pop_back();
+    shown = desk.until(ui, [](const ShownConsole& s) { return s.rows.size() == 2; });
+    ASSERT_EQ(shown.rows.size(), 2u);
+    EXPECT_EQ(shown.rows[0].name, "Velmora4 1");
+    EXPECT_EQ(shown.rows[1].name, "Velmora4 2");
+    EXPECT_TRUE(shown.rows[1].own);
+    EXPECT_EQ(shown.finding, "Channels but no instance at the bus end: put one on the sum, at Bus.");
+    EXPECT_TRUE(desk.metersRead(desk.until(ui, [&](const ShownConsole& s) { return desk.metersRead(s); })));
+}
+
+// A host that gives the UI neither data-access nor instance-access: the
+// Console page has no rows and no finding (it says the host gives none).
+TEST(Lv2UiConsole, WithoutTheFeaturesThePageHasNoRows)
+{
+    UridMap urids;
+    ConsoleDesk desk;
+    desk.tracks.push_back(std::make_unique<ConsoleTrack>(lv2::kStereoPlugin, urids, 0.0f, -6.0));
+    OpenUi open(lv2::kStereoPlugin, urids);
+    ASSERT_TRUE(open.ui);
+    const lv2_test::Geometry g = display().geometry(open.ui.widget());
+    clickAt(open.ui, editor::tabArea(editor::Page::console, float(g.width), float(g.height)));
+    pointerAway();
+    desk.until(open.ui, [](const ShownConsole& s) { return s.view == "console"; });
+    EXPECT_EQ(open.ui.consoleText(), "view\tconsole\n");
+    savePicture(display().picture(open.ui.widget()), "console_no_features");
 }
 
 TEST(Lv2UiLifecycle, RefusesWithoutAParentOrForAnotherPlugin)
