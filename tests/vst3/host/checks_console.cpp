@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "channel_info.h"
 #include "host_checks.h"
-#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "support/signals.h"
 #include "support/test_thread.h"
 #include "vst3/console_readout.h"
@@ -29,53 +29,6 @@ constexpr Vst::ParamID kChaBusId = 0;
 constexpr Vst::ParamID kProgramId = 5;
 
 using Channels = std::vector<std::vector<float>>;
-
-// What a host tells of a channel: the keys given, and only those.
-class ChannelInfo final : public Vst::IAttributeList {
-public:
-    VST3_TEST_HOST_OBJECT(Vst::IAttributeList)
-    ChannelInfo& name(std::u16string text)
-    {
-        name_ = std::move(text);
-        hasName_ = true;
-        return *this;
-    }
-    ChannelInfo& colour(std::int64_t argb)
-    {
-        colour_ = argb;
-        hasColour_ = true;
-        return *this;
-    }
-    tresult PLUGIN_API setInt(AttrID, int64) override { return kResultFalse; }
-    tresult PLUGIN_API getInt(AttrID id, int64& value) override
-    {
-        if (!hasColour_ || std::string(id) != Vst::ChannelContext::kChannelColorKey)
-            return kResultFalse;
-        value = colour_;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
-    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
-    tresult PLUGIN_API setString(AttrID, const Vst::TChar*) override { return kResultFalse; }
-    // As the SDK's host list does: the text cut to the buffer, terminated.
-    tresult PLUGIN_API getString(AttrID id, Vst::TChar* string, uint32 sizeInBytes) override
-    {
-        if (!hasName_ || std::string(id) != Vst::ChannelContext::kChannelNameKey || sizeInBytes < sizeof(Vst::TChar))
-            return kResultFalse;
-        const std::size_t n = std::min<std::size_t>(name_.size(), sizeInBytes / sizeof(Vst::TChar) - 1);
-        std::copy(name_.begin(), name_.begin() + static_cast<std::ptrdiff_t>(n), string);
-        string[n] = 0;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
-    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
-
-private:
-    std::u16string name_;
-    bool hasName_ = false;
-    std::int64_t colour_ = 0;
-    bool hasColour_ = false;
-};
 
 vst3_test::Ref<velmora::vst3::IConsoleRows> consoleOf(Effect& fx)
 {

@@ -20,10 +20,10 @@
 #include "editor/level_meter.h"
 #include "editor/meter_drawing.h"
 #include "editor/panel_layout.h"
+#include "channel_info.h"
 #include "editor_frame.h"
 #include "host_checks.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
-#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "public.sdk/source/vst/utility/uid.h"
 #include "vst3/console_readout.h"
 #include "vst3/meter_readout.h"
@@ -772,43 +772,12 @@ std::vector<std::vector<std::string>> readoutLines(const std::string& text, cons
     return lines;
 }
 
-// A channel's name and colour, as a host gives them.
-class ChannelInfo final : public Vst::IAttributeList {
-public:
-    ChannelInfo(std::u16string name, std::int64_t argb) : name_(std::move(name)), colour_(argb) {}
-    VST3_TEST_HOST_OBJECT(Vst::IAttributeList)
-    tresult PLUGIN_API setInt(AttrID, int64) override { return kResultFalse; }
-    tresult PLUGIN_API getInt(AttrID id, int64& value) override
-    {
-        if (std::string(id) != Vst::ChannelContext::kChannelColorKey)
-            return kResultFalse;
-        value = colour_;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API setFloat(AttrID, double) override { return kResultFalse; }
-    tresult PLUGIN_API getFloat(AttrID, double&) override { return kResultFalse; }
-    tresult PLUGIN_API setString(AttrID, const Vst::TChar*) override { return kResultFalse; }
-    tresult PLUGIN_API getString(AttrID id, Vst::TChar* string, uint32 sizeInBytes) override
-    {
-        if (std::string(id) != Vst::ChannelContext::kChannelNameKey || sizeInBytes / sizeof(Vst::TChar) <= name_.size())
-            return kResultFalse;
-        std::copy(name_.begin(), name_.end(), string);
-        string[name_.size()] = 0;
-        return kResultTrue;
-    }
-    tresult PLUGIN_API setBinary(AttrID, const void*, uint32) override { return kResultFalse; }
-    tresult PLUGIN_API getBinary(AttrID, const void*&, uint32&) override { return kResultFalse; }
-
-private:
-    std::u16string name_;
-    std::int64_t colour_;
-};
-
 bool tellChannel(Effect& fx, std::u16string name, std::int64_t argb)
 {
     auto listener = vst3_test::query<Vst::ChannelContext::IInfoListener>(fx.controller(),
                                                                          Vst::ChannelContext::IInfoListener_iid);
-    ChannelInfo info(std::move(name), argb);
+    ChannelInfo info;
+    info.name(std::move(name)).colour(argb);
     return listener && listener->setChannelContextInfos(&info) == kResultTrue;
 }
 
