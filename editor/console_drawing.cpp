@@ -9,22 +9,14 @@
 #include "editor/console_summary.h"
 #include "editor/level_meter.h"
 #include "editor/meter_drawing.h"
+#include "editor/palette.h"
 
 namespace velmora {
 namespace editor {
 
 namespace {
 
-ImU32 colour(const unsigned char (&c)[3]) { return IM_COL32(c[0], c[1], c[2], 255); }
-
-// The panel's colours.
-const ImU32 kText = IM_COL32(216, 221, 227, 255);
-const ImU32 kDimText = IM_COL32(138, 147, 156, 255);
-const ImU32 kGrid = IM_COL32(58, 65, 73, 255);
-const ImU32 kChannel = IM_COL32(60, 200, 180, 255);
-const ImU32 kBus = IM_COL32(240, 160, 48, 255);
-const ImU32 kAccent = IM_COL32(112, 160, 240, 255);
-const ImU32 kMeterTrack = IM_COL32(44, 50, 57, 255);
+using namespace palette;
 
 struct Pen {
     ImDrawList* draw;

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "editor/palette.h"
+
 namespace velmora {
 namespace editor {
 
 namespace {
 
-ImU32 colour(const unsigned char (&c)[3]) { return IM_COL32(c[0], c[1], c[2], 255); }
+using namespace palette;
 
-const ImU32 kTrack = IM_COL32(44, 50, 57, 255);
 const ImU32 kMark = IM_COL32(88, 96, 105, 255);
-const ImU32 kLabel = IM_COL32(138, 147, 156, 255);
 
 void text(ImDrawList* draw, ImFont* font, float size, ImVec2 at, ImU32 c, const char* s, float align)
 {
@@ -26,7 +26,7 @@ void text(ImDrawList* draw, ImFont* font, float size, ImVec2 at, ImU32 c, const 
 
 void drawBar(ImDrawList* draw, const Rect& bar, float barDb, float holdDb, ImU32 lit, float k)
 {
-    draw->AddRectFilled(ImVec2(bar.x0, bar.y0), ImVec2(bar.x1, bar.y1), kTrack);
+    draw->AddRectFilled(ImVec2(bar.x0, bar.y0), ImVec2(bar.x1, bar.y1), kMeterTrack);
     const float x = meterX(bar, barDb);
     if (barDb > kMeterFloorDb && x > bar.x0)
         draw->AddRectFilled(ImVec2(bar.x0, bar.y0), ImVec2(x, bar.y1), lit);
@@ -54,8 +54,8 @@ void drawMeters(ImDrawList* draw, ImFont* font, float k, Layout layout, MeterSta
     const Rect out = meterBar(layout, outputLeft, width, height);
     const Rect inLast = meterBar(layout, layout == Layout::Mono ? inputLeft : inputRight, width, height);
     const float labelSize = 9.0f * k;
-    text(draw, font, 10.0f * k, ImVec2(in.x0 - 6.0f * k, in.y0 - 0.5f * k), kLabel, "IN", 1.0f);
-    text(draw, font, 10.0f * k, ImVec2(out.x0 - 6.0f * k, out.y0 - 0.5f * k), kLabel, "OUT", 1.0f);
+    text(draw, font, 10.0f * k, ImVec2(in.x0 - 6.0f * k, in.y0 - 0.5f * k), kDimText, "IN", 1.0f);
+    text(draw, font, 10.0f * k, ImVec2(out.x0 - 6.0f * k, out.y0 - 0.5f * k), kDimText, "OUT", 1.0f);
     // The scale between the two: a tick on each bar pair's edge and its label.
     for (float db : kMeterMarksDb) {
         const float x = meterX(in, db);
@@ -63,9 +63,9 @@ void drawMeters(ImDrawList* draw, ImFont* font, float k, Layout layout, MeterSta
         draw->AddLine(ImVec2(x, out.y0 - 2.0f * k), ImVec2(x, out.y0), kMark, std::max(1.0f, k));
         char label[8];
         std::snprintf(label, sizeof label, "%d", static_cast<int>(db));
-        text(draw, font, labelSize, ImVec2(x, inLast.y1 + 2.0f * k), kLabel, label, db == 0.0f ? 0.8f : 0.5f);
+        text(draw, font, labelSize, ImVec2(x, inLast.y1 + 2.0f * k), kDimText, label, db == 0.0f ? 0.8f : 0.5f);
     }
-    text(draw, font, labelSize, ImVec2(in.x1 + 4.0f * k, inLast.y1 + 2.0f * k), kLabel, "dB", 0.0f);
+    text(draw, font, labelSize, ImVec2(in.x1 + 4.0f * k, inLast.y1 + 2.0f * k), kDimText, "dB", 0.0f);
 
     // The lamp holds an over until it is clicked.
     const Rect lamp = overLamp(width, height);

@@ -11,6 +11,7 @@
 #include "editor/console_drawing.h"
 #include "editor/control_text.h"
 #include "editor/meter_drawing.h"
+#include "editor/palette.h"
 #include "editor/panel_layout.h"
 #include "product/product.h"
 
@@ -19,21 +20,12 @@ namespace editor {
 
 namespace {
 
+using namespace palette;
+
 constexpr float kPi = 3.14159265358979f;
 // Knobs sweep 270 degrees, from lower left through the top to lower right.
 constexpr float kKnobStart = 0.75f * kPi;
 constexpr float kKnobSweep = 1.5f * kPi;
-
-const ImU32 kBackground = IM_COL32(22, 25, 29, 255);
-const ImU32 kPanel = IM_COL32(32, 37, 43, 255);
-const ImU32 kTrack = IM_COL32(52, 59, 67, 255);
-const ImU32 kText = IM_COL32(216, 221, 227, 255);
-const ImU32 kDimText = IM_COL32(138, 147, 156, 255);
-const ImU32 kGrid = IM_COL32(58, 65, 73, 255);
-const ImU32 kChannel = IM_COL32(60, 200, 180, 255);
-const ImU32 kBus = IM_COL32(240, 160, 48, 255);
-const ImU32 kDry = IM_COL32(170, 178, 186, 255);
-const ImU32 kAccent = IM_COL32(112, 160, 240, 255);
 
 // Where a value is drawn: 0..1, NaN at 0.
 float drawable(float value) { return value == value ? std::clamp(value, 0.0f, 1.0f) : 0.0f; }
