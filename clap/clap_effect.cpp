@@ -590,9 +590,7 @@ bool ClapEffect::meterReadout(const clap_plugin_t* plugin, float* values, std::u
     editor::MeterReadout r;
     if (!values || count < editor::kMeterReadoutValues || !self.gui_ || !self.gui_->meterReadout(r))
         return false;
-    float packed[editor::kMeterReadoutValues];
-    editor::packMeterReadout(r, packed);
-    std::copy(packed, packed + editor::kMeterReadoutValues, values);
+    editor::packMeterReadout(r, values);
     return true;
 }
 

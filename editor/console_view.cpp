@@ -76,7 +76,6 @@ bool updateConsole(EditorHost& host, ConsoleState& state, double now)
     bool changed = !state.read || count != state.count || total != state.total || own != state.own;
 
     float bars[kConsoleRowsMax][2];
-    const float fall = kMeterFallDbPerSecond * static_cast<float>(elapsed);
     for (std::size_t i = 0; i < count; ++i) {
         ConsoleRow& row = fresh[i];
         row.name[kConsoleNameCapacity - 1] = '\0';
@@ -90,7 +89,7 @@ bool updateConsole(EditorHost& host, ConsoleState& state, double now)
         const int channels = row.mono ? 1 : 2;
         for (int c = 0; c < 2; ++c) {
             const float db = c < channels && row.metered ? decibels(row.outputPeak[c]) : kMeterFloorDb;
-            const float held = before ? std::max(kMeterFloorDb, before[c] - fall) : kMeterFloorDb;
+            const float held = before ? fallen(before[c], elapsed) : kMeterFloorDb;
             bars[i][c] = std::max(db, held);
             if (!before || !(bars[i][c] == before[c]))
                 changed = true;

@@ -47,7 +47,8 @@ struct MeterReadout {
 // the four holds (dBFS), over (0 or 1), the curve's reach and marker, and
 // reading (0 or 1).
 constexpr int kMeterReadoutValues = 12;
-void packMeterReadout(const MeterReadout& readout, float (&values)[kMeterReadoutValues]);
+// values has room for kMeterReadoutValues floats.
+void packMeterReadout(const MeterReadout& readout, float* values);
 
 // What the editor shows of the console, as lines of tab-separated fields:
 //   view<TAB>controls|console            the view in front

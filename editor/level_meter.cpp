@@ -21,12 +21,12 @@ constexpr float kBarGap = 1.0f;
 // block peaks differ in their last bits, and must not let the hold run out.
 constexpr float kRenewHoldDb = 0.05f;
 
+}  // namespace
+
 float fallen(float db, double seconds)
 {
     return std::max(kMeterFloorDb, db - kMeterFallDbPerSecond * static_cast<float>(seconds));
 }
-
-}  // namespace
 
 float decibels(float linear)
 {
@@ -89,7 +89,7 @@ bool updateMeters(Layout layout, MeterState& state, const SignalPeaks* fresh, do
     return changed || state.over != wasOver;
 }
 
-void packMeterReadout(const MeterReadout& r, float (&values)[kMeterReadoutValues])
+void packMeterReadout(const MeterReadout& r, float* values)
 {
     for (int m = 0; m < 4; ++m) {
         values[m] = r.barDb[m];

@@ -39,6 +39,8 @@ struct MeterState {
 
 // |x| to dBFS, at the floor for silence (and NaN).
 float decibels(float linear);
+// A bar or hold at db after falling for seconds, down to the floor.
+float fallen(float db, double seconds);
 // dBFS to linear, 0 at the floor.
 float linearOf(float db);
 

@@ -263,9 +263,7 @@ bool Lv2Ui::meterReadout(float* values, std::uint32_t count) const
         return false;
     editor::MeterReadout r;
     editor_.meterReadout(r);
-    float packed[editor::kMeterReadoutValues];
-    editor::packMeterReadout(r, packed);
-    std::copy(packed, packed + editor::kMeterReadoutValues, values);
+    editor::packMeterReadout(r, values);
     return true;
 }
 

@@ -1,6 +1,5 @@
 #include "editor_view.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "controller.h"
@@ -267,9 +266,7 @@ tresult PLUGIN_API EditorView::readMeters(float* values, int32 count)
         return kResultFalse;
     editor::MeterReadout r;
     editor_.meterReadout(r);
-    float packed[editor::kMeterReadoutValues];
-    editor::packMeterReadout(r, packed);
-    std::copy(packed, packed + editor::kMeterReadoutValues, values);
+    editor::packMeterReadout(r, values);
     return kResultOk;
 }
 
