@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "lv2/host_features.h"
+
 namespace velmora {
 namespace lv2 {
 
@@ -12,12 +14,8 @@ namespace {
 
 const Lv2InlineDisplay* queueDrawOf(const LV2_Feature* const* features)
 {
-    for (const LV2_Feature* const* f = features; f && *f; ++f)
-        if ((*f)->URI && std::strcmp((*f)->URI, VELMORA_LV2_INLINE_DISPLAY__queue_draw) == 0) {
-            const auto* host = static_cast<const Lv2InlineDisplay*>((*f)->data);
-            return host && host->queue_draw ? host : nullptr;
-        }
-    return nullptr;
+    const auto* host = static_cast<const Lv2InlineDisplay*>(feature(features, VELMORA_LV2_INLINE_DISPLAY__queue_draw));
+    return host && host->queue_draw ? host : nullptr;
 }
 
 // A level as the bars can show it: the floor for anything quieter (and

@@ -7,18 +7,12 @@
 
 #include <lv2/atom/atom.h>
 
+#include "lv2/host_features.h"
+
 namespace velmora {
 namespace lv2 {
 
 namespace {
-
-const void* feature(const LV2_Feature* const* features, const char* uri)
-{
-    for (const LV2_Feature* const* f = features; f && *f; ++f)
-        if (std::strcmp((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
 
 bool overlaps(const float* a, const float* b, std::uint32_t frames)
 {

@@ -10,20 +10,13 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/parameters/parameters.h>
 
+#include "lv2/host_features.h"
 #include "plugin/control_value.h"
 
 namespace velmora {
 namespace lv2 {
 
 namespace {
-
-const void* feature(const LV2_Feature* const* features, const char* uri)
-{
-    for (const LV2_Feature* const* f = features; f && *f; ++f)
-        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0)
-            return (*f)->data;
-    return nullptr;
-}
 
 editor::Layout editorLayout(const PluginLayout& layout)
 {
