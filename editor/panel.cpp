@@ -313,10 +313,7 @@ Page handleTabs(const Frame& f, const PanelState& state, float width, float heig
         const Rect r = tabArea(tab.page, width, height);
         const bool front = state.page == tab.page;
         if (front)
-            f.draw->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1),
-                                  IM_COL32(ConsoleColours::tabFront[0], ConsoleColours::tabFront[1],
-                                           ConsoleColours::tabFront[2], 255),
-                                  f.size(3.0f));
+            f.draw->AddRectFilled(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), colour(ConsoleColours::tabFront), f.size(3.0f));
         else
             f.draw->AddRect(ImVec2(r.x0, r.y0), ImVec2(r.x1, r.y1), kGrid, f.size(3.0f), f.size(1.0f));
         const float s = f.size(12.0f);
